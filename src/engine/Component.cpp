@@ -1,0 +1,16 @@
+#include "engine/Component.h"
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+
+namespace engine {
+
+World& Component::world() const { return mGameObject->world(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (mEnabled == enabled) return;
+    mEnabled = enabled;
+    if (mGameObject && !mDestroyed) mGameObject->world().Refresh(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// Base of everything attached to a GameObject. The engine calls the lifecycle hooks in
+// this order: Awake (once, when first live), OnEnable, Start (once, before the first
+// Update), Update and LateUpdate every frame while live, OnDisable, OnDestroy (once).
+// "Live" means enabled and on an object active in the hierarchy.
+#pragma once
+
+namespace engine {
+
+class GameObject;
+class World;
+
+class Component {
+public:
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    GameObject& gameObject() const { return *mGameObject; }
+    World& world() const;
+
+    bool enabled() const { return mEnabled; }
+    void SetEnabled(bool enabled);
+    // True between OnEnable and OnDisable.
+    bool isActiveAndEnabled() const { return mLive; }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+
+    // Behaviours take part in the per-frame walk; plain components (sprites, colliders,
+    // widgets) only hold data for other systems and stay out of it.
+    virtual bool WantsUpdate() const { return false; }
+
+protected:
+    Component() = default;
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* mGameObject = nullptr;
+    bool mEnabled = true;
+    bool mAwoken = false;
+    bool mLive = false;
+    bool mStarted = false;
+    bool mDestroyed = false;
+};
+
+}  // namespace engine

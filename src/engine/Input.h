@@ -1,0 +1,60 @@
+// Per-frame input state, filled by a backend (SDL events or the headless script) and
+// read by the game. Positions are screen pixels, origin at the upper-left corner.
+// A backend calls NewFrame() once before it adds the frame's events: began touches
+// become stationary, ended ones disappear and the "went down this frame" flags clear.
+#pragma once
+
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+struct Touch {
+    enum class Phase { Began, Moved, Stationary, Ended, Canceled };
+    int fingerId = 0;
+    Vec2 position;
+    Vec2 deltaPosition;
+    Phase phase = Phase::Began;
+};
+
+class Input {
+public:
+    enum class Key { Back };
+
+    void NewFrame();
+
+    // Backend side.
+    void TouchDown(int fingerId, Vec2 pos);
+    void TouchMove(int fingerId, Vec2 pos);
+    void TouchUp(int fingerId, Vec2 pos);
+    void MouseMove(Vec2 pos);
+    void MouseButton(int button, bool down);
+    void MouseWheel(float delta);
+    void KeyDown(Key key);
+
+    // Game side.
+    int touchCount() const { return static_cast<int>(mTouches.size()); }
+    const Touch& GetTouch(int index) const { return mTouches[static_cast<std::size_t>(index)]; }
+    const std::vector<Touch>& touches() const { return mTouches; }
+    Vec2 mousePosition() const { return mMouse; }
+    // Raw movement of the mouse this frame, in pixels, y up as an axis reads.
+    Vec2 mouseDelta() const { return {mMouse.x - mMouseLast.x, mMouseLast.y - mMouse.y}; }
+    float mouseScrollDelta() const { return mWheel; }
+    bool GetMouseButton(int button) const { return Valid(button) && mHeld[button]; }
+    bool GetMouseButtonDown(int button) const { return Valid(button) && mDown[button]; }
+    bool GetMouseButtonUp(int button) const { return Valid(button) && mUp[button]; }
+    bool GetKeyDown(Key key) const { return key == Key::Back && mBackDown; }
+
+private:
+    static bool Valid(int b) { return b >= 0 && b < 3; }
+    Touch* FindTouch(int fingerId);
+
+    std::vector<Touch> mTouches;
+    Vec2 mMouse, mMouseLast;
+    float mWheel = 0;
+    bool mHeld[3] = {}, mDown[3] = {}, mUp[3] = {};
+    bool mBackDown = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+// Draws a World's scene through a Painter: first the board (sprites seen by the main
+// camera, by sorting order), then every canvas, each widget after its parent, in
+// child order.
+#pragma once
+
+namespace engine {
+
+class Painter;
+class World;
+
+void RenderScene(World& world, Painter& painter);
+
+}  // namespace engine

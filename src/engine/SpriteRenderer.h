@@ -1,0 +1,19 @@
+// A flat shape drawn in board space: a rectangle, a rounded bar or a disc of the given
+// local size, tinted by `color`. Higher sortingOrder draws on top.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class SpriteRenderer : public Component {
+public:
+    enum class Shape { Rect, RoundedRect, Circle };
+    Shape shape = Shape::Rect;
+    Vec2 size{1, 1};
+    Color color = Color::White();
+    int sortingOrder = 0;
+};
+
+}  // namespace engine

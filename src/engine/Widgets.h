@@ -1,0 +1,68 @@
+// Canvas widgets: images, texts and buttons. A widget's object carries a RectTransform;
+// its rectangle is resolved through its parents up to the canvas. Texts accept the
+// rich-text tags <b> and <size=N> only when `richText` is on; a peer's text is shown
+// with it off, as plain characters.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Canvas;
+
+// Something drawn on a canvas that can also catch the pointer.
+class Graphic : public Component {
+public:
+    Color color = Color::White();
+    bool raycastTarget = true;
+
+    // The widget's rectangle in canvas units, and the canvas it belongs to.
+    Rect CanvasRect() const;
+    Canvas* canvas() const;
+    // Rectangle in screen pixels (y down, upper-left origin).
+    Rect ScreenRect() const;
+};
+
+class Image : public Graphic {
+public:
+    enum class Shape { Rect, RoundedRect, Circle };
+    Shape shape = Shape::Rect;
+    float cornerRadius = 16;  // canvas units, RoundedRect only
+};
+
+class Text : public Graphic {
+public:
+    enum class Anchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+    Text() { raycastTarget = false; color = Color::Black(); }
+
+    std::string text;
+    float fontSize = 40;  // canvas units
+    bool bold = false;
+    bool richText = true;
+    Anchor alignment = Anchor::MiddleCenter;
+};
+
+// Calls its listeners when a press that began on it is released on it, while
+// interactable. Its target image is tinted while pressed or disabled.
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<std::function<void()>> onClick;
+    Color pressedTint{0.8f, 0.8f, 0.8f, 1};
+    Color disabledTint{0.6f, 0.6f, 0.6f, 0.55f};
+
+    void AddListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
+    void Click();
+    bool pressed() const { return mPressed; }
+
+private:
+    friend class UiSystem;
+    bool mPressed = false;
+};
+
+}  // namespace engine

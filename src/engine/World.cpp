@@ -1,0 +1,172 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/Behaviour.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Collider.h"
+#include "engine/UiSystem.h"
+#include "engine/Widgets.h"
+
+namespace engine {
+
+namespace {
+World* gCurrent = nullptr;
+}
+
+World::World(std::string name)
+    : mName(std::move(name)), mRoot(std::make_unique<GameObject>(*this, "")), mUi(std::make_unique<UiSystem>()) {}
+
+World::~World() {
+    Scope scope(*this);
+    // Lifecycle ends while everything still exists; then free children first.
+    if (mRoot) {
+        for (std::size_t i = mRoot->childCount(); i-- > 0;) DestroyNow(*mRoot->GetChild(i));
+    }
+    mScheduler.Clear();
+    mGraveyard.clear();
+    mRoot.reset();
+}
+
+World& World::Current() { return *gCurrent; }
+World* World::CurrentOrNull() { return gCurrent; }
+
+World::Scope::Scope(World& w) : mPrevious(gCurrent) { gCurrent = &w; }
+World::Scope::~Scope() { gCurrent = mPrevious; }
+
+void World::Register(Component& c) {
+    if (c.WantsUpdate()) mBehaviours.push_back(&c);
+}
+
+void World::Refresh(GameObject& go) {
+    if (go.mDestroyed) return;
+    // Index loops: an OnEnable may add components or children as we go.
+    for (std::size_t i = 0; i < go.mComponents.size(); ++i) Refresh(*go.mComponents[i]);
+    for (std::size_t i = 0; i < go.mChildren.size(); ++i) Refresh(*go.mChildren[i]);
+}
+
+void World::Refresh(Component& c) {
+    if (c.mDestroyed) return;
+    Scope scope(*this);
+    bool shouldLive = c.mEnabled && c.mGameObject->activeInHierarchy();
+    if (shouldLive && !c.mLive) {
+        if (!c.mAwoken) {
+            c.mAwoken = true;
+            c.Awake();
+            if (c.mDestroyed || !(c.mEnabled && c.mGameObject->activeInHierarchy())) return;
+        }
+        c.mLive = true;
+        c.OnEnable();
+    } else if (!shouldLive && c.mLive) {
+        Deactivate(c);
+    }
+}
+
+void World::Deactivate(Component& c) {
+    c.mLive = false;
+    // Timed sequences belong to a live behaviour; like an engine's coroutines they end
+    // when the object is switched off.
+    mScheduler.StopAll(&c);
+    if (auto* b = dynamic_cast<Button*>(&c)) mUi->Forget(b);
+    c.OnDisable();
+}
+
+void World::DestroyNow(GameObject& go) {
+    if (go.mDestroyed) return;
+    for (std::size_t i = go.mChildren.size(); i-- > 0;) DestroyNow(*go.mChildren[i]);
+    Scope scope(*this);
+    for (auto& c : go.mComponents) {
+        if (c->mLive) Deactivate(*c);
+        if (c->mAwoken && !c->mDestroyed) c->OnDestroy();
+        c->mDestroyed = true;
+        mScheduler.StopAll(c.get());
+        if (c->WantsUpdate()) {
+            auto it = std::find(mBehaviours.begin(), mBehaviours.end(), c.get());
+            if (it != mBehaviours.end()) {
+                *it = nullptr;
+                mBehavioursDirty = true;
+            }
+        }
+    }
+    go.mDestroyed = true;
+}
+
+void World::Post(std::function<void()> f) {
+    std::lock_guard<std::mutex> lock(mPostedMutex);
+    mPosted.push_back(std::move(f));
+}
+
+void World::Step(float deltaTime) {
+    Scope scope(*this);
+    ++mFrame;
+    if (mFixedRate > 0) {
+        mDeltaTime = 1.0f / static_cast<float>(mFixedRate);
+        mTime = static_cast<double>(mFrame) / mFixedRate;
+    } else {
+        mDeltaTime = deltaTime;
+        mTime += deltaTime;
+    }
+    mScheduler.now = mTime;
+    mScheduler.frame = mFrame;
+
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard<std::mutex> lock(mPostedMutex);
+        posted.swap(mPosted);
+    }
+    for (auto& f : posted) f();
+
+    // Walk by index over the list as it was: behaviours created during the walk start
+    // next frame, destroyed ones are nulled, never erased mid-walk.
+    std::size_t n = mBehaviours.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = mBehaviours[i];
+        if (c && c->mLive && !c->mStarted) {
+            c->mStarted = true;
+            c->Start();
+        }
+    }
+    mUi->Process(*this);
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = mBehaviours[i];
+        if (c && c->mLive && c->mStarted) c->Update();
+    }
+    mScheduler.Tick(mTime, mFrame);
+    for (std::size_t i = 0; i < n && i < mBehaviours.size(); ++i) {
+        Component* c = mBehaviours[i];
+        if (c && c->mLive && c->mStarted) c->LateUpdate();
+    }
+
+    if (mBehavioursDirty) {
+        mBehaviours.erase(std::remove(mBehaviours.begin(), mBehaviours.end(), nullptr), mBehaviours.end());
+        mBehavioursDirty = false;
+    }
+    mGraveyard.clear();
+}
+
+void World::Pause(bool paused) {
+    Scope scope(*this);
+    std::size_t n = mBehaviours.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Component* c = mBehaviours[i]; c && c->mLive) c->OnApplicationPause(paused);
+}
+
+void World::Quit() {
+    Scope scope(*this);
+    std::size_t n = mBehaviours.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Component* c = mBehaviours[i]; c && c->mLive) c->OnApplicationQuit();
+    mQuitRequested = true;
+}
+
+CoroutineId Behaviour::StartCoroutine(Co co) {
+    if (!isActiveAndEnabled()) return 0;  // as engines do: an inactive object runs no sequences
+    return world().scheduler().Start(this, std::move(co));
+}
+void Behaviour::StopCoroutine(CoroutineId id) { world().scheduler().Stop(id); }
+void Behaviour::StopAllCoroutines() { world().scheduler().StopAll(this); }
+bool Behaviour::IsCoroutineRunning(CoroutineId id) const { return world().scheduler().IsRunning(id); }
+
+}  // namespace engine

@@ -1,0 +1,157 @@
+// One running app: its scene, clock, input, timed sequences, preferences, event log and
+// every single-instance object. Several Worlds can live in one process (devices in a
+// test); the one being stepped is World::Current(), and the game's static accessors
+// (`Instance`, the event hub's lists) read it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Coroutine.h"
+#include "engine/EventLog.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Screen.h"
+
+namespace engine {
+
+class Camera;
+class Canvas;
+class Collider;
+class UiSystem;
+
+class World {
+public:
+    explicit World(std::string name = "device");
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+    static World* CurrentOrNull();
+    // Makes a World current for a scope (tests that call into one device of several).
+    class Scope {
+    public:
+        explicit Scope(World& w);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        World* mPrevious;
+    };
+
+    const std::string& name() const { return mName; }
+    GameObject& root() { return *mRoot; }
+    // Scene object by path from the root ("Canvas/GameUI/Panel"), or nullptr.
+    GameObject* Find(std::string_view path) { return mRoot->Find(path); }
+
+    // One frame: queued callbacks, Start, widget input, Update, timed sequences,
+    // LateUpdate, then deferred frees.
+    void Step(float deltaTime);
+
+    // Clock.
+    double time() const { return mTime; }
+    float deltaTime() const { return mDeltaTime; }
+    std::int64_t frameCount() const { return mFrame; }
+    // A fixed-step clock takes its time from the frame count (no drift from adding
+    // 1/60 again and again); Step's deltaTime is then ignored.
+    void SetFixedRate(int framesPerSecond) { mFixedRate = framesPerSecond; }
+    int fixedRate() const { return mFixedRate; }
+
+    Input& input() { return mInput; }
+    Screen& screen() { return mScreen; }
+    Scheduler& scheduler() { return mScheduler; }
+    PreferenceStore& prefs() { return mPrefs; }
+    EventLog& log() { return mLog; }
+    void Log(std::string ev, std::vector<LogField> fields = {}) {
+        if (mLog.enabled()) mLog.Log(mTime, std::move(ev), std::move(fields));
+    }
+    AudioOutput* audio() const { return mAudio.get(); }
+    void SetAudio(std::unique_ptr<AudioOutput> out) { mAudio = std::move(out); }
+
+    // Thread-safe: runs `f` on the main thread at the start of the next frame.
+    void Post(std::function<void()> f);
+
+    // Application lifecycle, forwarded to every live component.
+    void Pause(bool paused);
+    void Quit();
+    bool quitRequested() const { return mQuitRequested; }
+    void RequestQuit() { mQuitRequested = true; }
+
+    // Single-instance registry.
+    template <class T>
+    T* Instance() const {
+        auto it = mInstances.find(std::type_index(typeid(T)));
+        return it == mInstances.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <class T>
+    void RegisterInstance(T* p) { mInstances[std::type_index(typeid(T))] = p; }
+    template <class T>
+    void UnregisterInstance(T* p) {
+        auto it = mInstances.find(std::type_index(typeid(T)));
+        if (it != mInstances.end() && it->second == p) mInstances.erase(it);
+    }
+
+    // Per-World storage for a type with static members only (the event hub).
+    template <class T>
+    T& Local() {
+        auto& slot = mLocals[std::type_index(typeid(T))];
+        if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+        return *static_cast<T*>(slot.get());
+    }
+
+    // Registries the engine's systems walk.
+    const std::vector<Collider*>& colliders() const { return mColliders; }
+    const std::vector<Camera*>& cameras() const { return mCameras; }
+    const std::vector<Canvas*>& canvases() const { return mCanvases; }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Camera;
+    friend class Collider;
+    friend class Canvas;
+    friend void Destroy(GameObject*);
+
+    void Refresh(GameObject& go);       // awake/enable/disable after an activation change
+    void Refresh(Component& c);
+    void Deactivate(Component& c);
+    void DestroyNow(GameObject& go);    // lifecycle end, before the deferred free
+    void Register(Component& c);
+
+    std::string mName;
+    std::unique_ptr<GameObject> mRoot;
+    double mTime = 0;
+    float mDeltaTime = 0;
+    std::int64_t mFrame = 0;
+    int mFixedRate = 0;
+    bool mQuitRequested = false;
+    Input mInput;
+    Screen mScreen;
+    Scheduler mScheduler;
+    PreferenceStore mPrefs;
+    EventLog mLog;
+    std::unique_ptr<AudioOutput> mAudio;
+    std::unique_ptr<UiSystem> mUi;
+    std::unordered_map<std::type_index, void*> mInstances;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> mLocals;
+    std::vector<Component*> mBehaviours;  // nullptr where one was destroyed
+    bool mBehavioursDirty = false;
+    std::vector<Collider*> mColliders;
+    std::vector<Camera*> mCameras;
+    std::vector<Canvas*> mCanvases;
+    std::vector<std::unique_ptr<GameObject>> mGraveyard;
+    std::mutex mPostedMutex;
+    std::vector<std::function<void()>> mPosted;
+};
+
+}  // namespace engine
