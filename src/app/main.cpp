@@ -1,1 +1,136 @@
-int main() { return 0; }
+// quenlit: opens the game in a window, or runs it headless from a script.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppOptions.h"
+#include "app/Harness.h"
+#include "engine/PreferenceStore.h"
+#include "engine/World.h"
+#include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/SdlWindow.h"
+#include "scene/GameScene.h"
+#include "scene/SingleplayerStart.h"
+
+namespace {
+
+// The log goes to a file or stdout, one flushed line per event, so another process can
+// follow it as it grows.
+class LogWriter {
+public:
+    bool Open(const std::string& target) {
+        if (target == "-") {
+            mOut = stdout;
+            return true;
+        }
+        mFile = std::fopen(target.c_str(), "w");
+        mOut = mFile;
+        return mOut != nullptr;
+    }
+    ~LogWriter() {
+        if (mFile) std::fclose(mFile);
+    }
+    void Write(const engine::LogEvent& e) {
+        if (!mOut) return;
+        std::string line = e.ToJson();
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), mOut);
+        std::fflush(mOut);
+    }
+
+private:
+    std::FILE* mFile = nullptr;
+    std::FILE* mOut = nullptr;
+};
+
+int RunHeadless(const quenlit::AppOptions& o, engine::World& world) {
+    quenlit::Harness harness(world, o.realtime);
+    quenlit::BuildGameScene(world);
+    int code = 0;
+    if (o.script == "-") {
+        code = harness.Run(std::cin, "stdin");
+    } else {
+        std::ifstream in(o.script);
+        if (!in) {
+            std::fprintf(stderr, "quenlit: cannot open script '%s'\n", o.script.c_str());
+            return quenlit::Harness::EXIT_SCRIPT_ERROR;
+        }
+        code = harness.Run(in, o.script);
+    }
+    if (code != 0) std::fprintf(stderr, "quenlit: %s\n", harness.lastError().c_str());
+    return code;
+}
+
+int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
+    int w = o.screenWidth > 0 ? o.screenWidth : 540;
+    int h = o.screenHeight > 0 ? o.screenHeight : 960;
+    auto window = engine::SdlWindow::Open(w, h);
+    if (!window) return 1;
+    auto [pw, ph] = window->pixelSize();
+    world.screen().width = pw;
+    world.screen().height = ph;
+    world.screen().dpi = o.screenDpi > 0 ? o.screenDpi : 160;
+    world.SetAudio(std::make_unique<engine::SdlAudio>());
+    quenlit::BuildGameScene(world);
+    {
+        engine::World::Scope scope(world);
+        quenlit::StartSingleplayerGame(o.size, o.ai, o.aiStarts);
+    }
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    int frame = 0;
+    while (window->PumpEvents(world)) {
+        std::uint64_t now = SDL_GetPerformanceCounter();
+        float dt = static_cast<float>((now - last) / freq);
+        last = now;
+        // A long stall (window dragged, machine asleep) must not fast-forward the game.
+        if (dt > 0.1f) dt = 0.1f;
+        world.Step(dt);
+        ++frame;
+        if (!o.screenshot.empty() && frame == o.screenshotFrame) {
+            if (!window->SaveScreenshot(world, o.screenshot)) return 1;
+        } else {
+            window->Render(world);
+        }
+        if (o.exitAfterFrames > 0 && frame >= o.exitAfterFrames) break;
+    }
+    world.Quit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = quenlit::ParseAppOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "quenlit: %s\n%s", error.c_str(), quenlit::AppUsage());
+        return 2;
+    }
+    const quenlit::AppOptions& o = *options;
+    if (o.help) {
+        std::fputs(quenlit::AppUsage(), stdout);
+        return 0;
+    }
+
+    engine::World world("device");
+    if (o.screenWidth > 0) {
+        world.screen().width = o.screenWidth;
+        world.screen().height = o.screenHeight;
+        if (o.screenDpi > 0) world.screen().dpi = o.screenDpi;
+    }
+    LogWriter log;
+    if (!o.log.empty()) {
+        if (!log.Open(o.log)) {
+            std::fprintf(stderr, "quenlit: cannot write log '%s'\n", o.log.c_str());
+            return 2;
+        }
+        world.log().AddSink([&log](const engine::LogEvent& e) { log.Write(e); });
+    }
+    world.prefs().Open(o.prefs.empty() ? engine::PreferenceStore::DefaultPath() : o.prefs);
+    return o.headless ? RunHeadless(o, world) : RunWindow(o, world);
+}

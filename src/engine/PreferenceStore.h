@@ -34,7 +34,8 @@ public:
     // Writes the file now. Returns false (and says why on stderr) when it cannot.
     bool Flush() const;
 
-    // The user's data folder for the game: $XDG_DATA_HOME/quenlit or ~/.local/share/quenlit.
+    // The file in the user's data folder: $XDG_DATA_HOME/quenlit/prefs.txt, else
+    // ~/.local/share/quenlit/prefs.txt.
     static std::string DefaultPath();
 
     // The text form of the file, and its reading. Exposed for tests.

@@ -1,0 +1,120 @@
+#include "app/AppOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace quenlit {
+
+namespace {
+
+bool ToInt(const std::string& s, int& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ToFloat(const std::string& s, float& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ToOnOff(const std::string& s, bool& out) {
+    if (s == "on" || s == "true" || s == "1") return out = true, true;
+    if (s == "off" || s == "false" || s == "0") return out = false, true;
+    return false;
+}
+
+}  // namespace
+
+bool ParseScreen(const std::string& text, int& w, int& h, float& dpi) {
+    std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    std::size_t at = text.find('@', x);
+    std::string ws = text.substr(0, x);
+    std::string hs = text.substr(x + 1, at == std::string::npos ? std::string::npos : at - x - 1);
+    float d = 0;
+    if (at != std::string::npos && !ToFloat(text.substr(at + 1), d)) return false;
+    int wi = 0, hi = 0;
+    if (!ToInt(ws, wi) || !ToInt(hs, hi)) return false;
+    if (wi < 64 || hi < 64 || wi > 16384 || hi > 16384 || d < 0 || d > 2000) return false;
+    w = wi;
+    h = hi;
+    dpi = d;
+    return true;
+}
+
+const char* AppUsage() {
+    return "usage: quenlit [options]\n"
+           "  --size N             board size, 2 to 15 (default 5)\n"
+           "  --ai on|off          play against the computer (default on)\n"
+           "  --ai-starts on|off   the computer moves first (default off)\n"
+           "  --screen WxH[@DPI]   window size in pixels and density, to emulate a device\n"
+           "  --prefs FILE         preferences file (default: the user's data folder)\n"
+           "  --screenshot FILE    save a PNG of the window after --screenshot-frame frames\n"
+           "  --screenshot-frame N frame of the screenshot (default 30)\n"
+           "  --exit-after-frames N  close after N frames\n"
+           "  --headless           no window; run a script (see below)\n"
+           "  --script FILE|-      harness script (headless)\n"
+           "  --log FILE|-         JSON-lines event log\n"
+           "  --seed N             seed for anything random\n"
+           "  --realtime           pace headless frames at 60 Hz of wall time\n"
+           "  --help               this text\n";
+}
+
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error) {
+    AppOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--realtime") {
+            o.realtime = true;
+        } else if (a == "--script") {
+            if (!value(o.script)) return std::nullopt;
+        } else if (a == "--log") {
+            if (!value(o.log)) return std::nullopt;
+        } else if (a == "--prefs") {
+            if (!value(o.prefs)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            auto r = std::from_chars(v.data(), v.data() + v.size(), o.seed);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return error = "--seed needs a whole number, got '" + v + "'", std::nullopt;
+        } else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            if (!ToInt(v, o.size) || o.size < 2 || o.size > 15) return error = "--size needs a board size from 2 to 15, got '" + v + "'", std::nullopt;
+        } else if (a == "--ai" || a == "--ai-starts") {
+            if (!value(v)) return std::nullopt;
+            bool b = false;
+            if (!ToOnOff(v, b)) return error = a + " needs on or off, got '" + v + "'", std::nullopt;
+            (a == "--ai" ? o.ai : o.aiStarts) = b;
+        } else if (a == "--screen") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseScreen(v, o.screenWidth, o.screenHeight, o.screenDpi))
+                return error = "--screen needs WxH or WxH@DPI (64 to 16384 pixels), got '" + v + "'", std::nullopt;
+        } else if (a == "--screenshot-frame" || a == "--exit-after-frames") {
+            if (!value(v)) return std::nullopt;
+            int n = 0;
+            if (!ToInt(v, n) || n < 1) return error = a + " needs a positive number of frames, got '" + v + "'", std::nullopt;
+            (a == "--screenshot-frame" ? o.screenshotFrame : o.exitAfterFrames) = n;
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.headless && o.script.empty()) return error = "--headless needs --script FILE or --script -", std::nullopt;
+    return o;
+}
+
+}  // namespace quenlit

@@ -1,0 +1,38 @@
+// The command line of `quenlit`, parsed and checked. Bad input gives a clear message and
+// exit code 2, never a guess.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenlit {
+
+struct AppOptions {
+    bool headless = false;
+    bool realtime = false;
+    std::string script;   // file or "-"
+    std::string log;      // file or "-"; empty: no log
+    std::uint64_t seed = 0;
+    std::string prefs;    // preferences file; empty: the user's data folder
+    int screenWidth = 0, screenHeight = 0;  // 0: backend default
+    float screenDpi = 0;
+    // One-device game until the menus exist.
+    int size = 5;
+    bool ai = true;
+    bool aiStarts = false;
+    // Windowed runs: save a screenshot after some frames, and/or stop after some frames.
+    std::string screenshot;
+    int screenshotFrame = 30;
+    int exitAfterFrames = 0;
+    bool help = false;
+};
+
+// On failure returns nullopt and writes why into `error`.
+std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error);
+// Parses "WxH@DPI" or "WxH".
+bool ParseScreen(const std::string& text, int& w, int& h, float& dpi);
+const char* AppUsage();
+
+}  // namespace quenlit

@@ -1,0 +1,303 @@
+#include "app/Harness.h"
+
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+#include "core/GameController.h"
+#include "core/Side.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+#include "engine/headless/OffscreenRenderer.h"
+#include "scene/Operations.h"
+#include "scene/SingleplayerStart.h"
+
+namespace quenlit {
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool ToInt(const std::string& s, int& out) {
+    std::size_t used = 0;
+    try {
+        long v = std::stol(s, &used);
+        if (used != s.size() || v < -1000000000L || v > 1000000000L) return false;
+        out = static_cast<int>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ToSeconds(const std::string& s, double& out) {
+    std::size_t used = 0;
+    try {
+        out = std::stod(s, &used);
+        return used == s.size() && std::isfinite(out) && out >= 0 && out <= 86400;
+    } catch (...) {
+        return false;
+    }
+}
+
+int FramesFor(double seconds) { return static_cast<int>(std::llround(seconds * Harness::FRAME_RATE)); }
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void Collect(engine::GameObject& go, const std::string& path, std::vector<engine::GameObject*>& out) {
+    for (std::size_t i = 0; i < go.childCount(); ++i) {
+        engine::GameObject* c = go.GetChild(i);
+        if (!c->activeInHierarchy()) continue;
+        std::string p = c->Path();
+        if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
+                          p[p.size() - path.size() - 1] == '/'))
+            out.push_back(c);
+        Collect(*c, path, out);
+    }
+}
+
+}  // namespace
+
+Harness::Harness(engine::World& world, bool realtime) : mWorld(world), mRealtime(realtime) {
+    mWorld.SetFixedRate(FRAME_RATE);
+    mWorld.log().AddSink([this](const engine::LogEvent& e) { mEvents.push_back(e); });
+}
+
+Harness::~Harness() = default;
+
+void Harness::StepFrames(int n) {
+    for (int i = 0; i < n && !mWorld.quitRequested(); ++i) {
+        if (mRealtime) {
+            std::int64_t now = NowNs();
+            if (mNextFrameDue == 0) mNextFrameDue = now;
+            if (mNextFrameDue > now) std::this_thread::sleep_for(std::chrono::nanoseconds(mNextFrameDue - now));
+            mNextFrameDue += 1000000000LL / FRAME_RATE;
+        }
+        mWorld.Step(1.0f / FRAME_RATE);
+        mWorld.input().NewFrame();
+    }
+}
+
+int Harness::Fail(int code, const std::string& message) {
+    mLastError = mLocation + message;
+    return code;
+}
+
+engine::GameObject* Harness::Resolve(const std::string& path, std::string& error) const {
+    std::vector<engine::GameObject*> found;
+    Collect(mWorld.root(), path, found);
+    if (found.size() == 1) return found.front();
+    if (found.empty()) {
+        error = "no active object at path '" + path + "'";
+    } else {
+        error = "path '" + path + "' matches " + std::to_string(found.size()) + " objects (" + found[0]->Path() + ", " + found[1]->Path() +
+                (found.size() > 2 ? ", ..." : "") + "); give more of the path";
+    }
+    return nullptr;
+}
+
+int Harness::Run(std::istream& script, const std::string& scriptName) {
+    std::string line;
+    int lineNo = 0;
+    bool done = false;
+    while (!done && std::getline(script, line)) {
+        ++lineNo;
+        mLocation = scriptName + ":" + std::to_string(lineNo) + ": ";
+        int code = Execute(line, done);
+        if (code != EXIT_OK) return code;
+        if (mWorld.quitRequested()) break;
+    }
+    if (!mWorld.quitRequested()) mWorld.Quit();
+    return EXIT_OK;
+}
+
+int Harness::Execute(const std::string& rawLine, bool& done) {
+    std::string line = rawLine.substr(0, rawLine.find('#'));
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) return EXIT_OK;
+    mPreviousStartEvent = mCommandStartEvent;
+    mCommandStartEvent = mEvents.size();
+    engine::World::Scope scope(mWorld);
+    const std::string& cmd = w[0];
+    if (cmd == "frames" || cmd == "wait") {
+        int n = 0;
+        double s = 0;
+        if (w.size() != 2) return Fail(EXIT_SCRIPT_ERROR, cmd + " needs one number");
+        if (cmd == "frames") {
+            if (!ToInt(w[1], n) || n < 0) return Fail(EXIT_SCRIPT_ERROR, "frames needs a whole number of frames, got '" + w[1] + "'");
+        } else {
+            if (!ToSeconds(w[1], s)) return Fail(EXIT_SCRIPT_ERROR, "wait needs seconds (0 to 86400), got '" + w[1] + "'");
+            n = FramesFor(s);
+        }
+        StepFrames(n);
+        return EXIT_OK;
+    }
+    if (cmd == "call") {
+        if (w.size() < 2) return Fail(EXIT_SCRIPT_ERROR, "call needs Class.Operation");
+        if (!Operations::Get().Has(w[1])) return Fail(EXIT_SCRIPT_ERROR, "unknown operation '" + w[1] + "'");
+        std::string err = Operations::Get().Call(w[1], std::vector<std::string>(w.begin() + 2, w.end()));
+        if (!err.empty()) return Fail(EXIT_SCRIPT_ERROR, w[1] + ": " + err);
+        StepFrames(1);
+        return EXIT_OK;
+    }
+    if (cmd == "tap") return CmdTap(w);
+    if (cmd == "set") return CmdSet(w);
+    if (cmd == "game") return CmdGame(w);
+    if (cmd == "side") return CmdSide(w);
+    if (cmd == "key") {
+        if (w.size() != 2 || w[1] != "back") return Fail(EXIT_SCRIPT_ERROR, "key knows only 'key back'");
+        mWorld.input().KeyDown(engine::Input::Key::Back);
+        StepFrames(1);
+        return EXIT_OK;
+    }
+    if (cmd == "until") return CmdUntil(w);
+    if (cmd == "shot") return CmdShot(w);
+    if (cmd == "quit") {
+        mWorld.Quit();
+        done = true;
+        return EXIT_OK;
+    }
+    return Fail(EXIT_SCRIPT_ERROR, "unknown command '" + cmd + "'");
+}
+
+int Harness::CmdGame(const std::vector<std::string>& w) {
+    int size = 5;
+    bool ai = false, aiStarts = false;
+    GameController* gc = GameController::Instance();
+    if (gc) {
+        size = gc->boardSize();
+        ai = gc->AIActive;
+        aiStarts = gc->aiStarts;
+    }
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        std::size_t eq = w[i].find('=');
+        std::string k = w[i].substr(0, eq), v = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+        if (k == "size") {
+            if (!ToInt(v, size) || size < GameController::BOARD_MIN_SIZE || size > GameController::BOARD_MAX_SIZE)
+                return Fail(EXIT_SCRIPT_ERROR, "game size must be 2 to 15, got '" + v + "'");
+        } else if (k == "ai" || k == "aistarts") {
+            if (v != "on" && v != "off") return Fail(EXIT_SCRIPT_ERROR, "game " + k + " must be on or off, got '" + v + "'");
+            (k == "ai" ? ai : aiStarts) = v == "on";
+        } else {
+            return Fail(EXIT_SCRIPT_ERROR, "game knows size=, ai= and aistarts=, not '" + w[i] + "'");
+        }
+    }
+    if (!StartSingleplayerGame(size, ai, aiStarts)) return Fail(EXIT_SCRIPT_ERROR, "game: no game controller in the scene");
+    StepFrames(1);
+    return EXIT_OK;
+}
+
+void Harness::PressAt(engine::Vec2 pixel, bool asTouch) {
+    engine::Input& in = mWorld.input();
+    if (asTouch) {
+        in.TouchDown(0, pixel);
+        StepFrames(1);
+        in.TouchUp(0, pixel);
+        StepFrames(1);
+    } else {
+        in.MouseMove(pixel);
+        in.MouseButton(0, true);
+        StepFrames(1);
+        in.MouseButton(0, false);
+        StepFrames(1);
+    }
+}
+
+int Harness::CmdSide(const std::vector<std::string>& w) {
+    int id = 0;
+    if (w.size() != 2 || !ToInt(w[1], id)) return Fail(EXIT_SCRIPT_ERROR, "side needs one side id");
+    GameController* gc = GameController::Instance();
+    Side* s = gc ? gc->side(id) : nullptr;
+    if (!s) return Fail(EXIT_SCRIPT_ERROR, "side " + w[1] + ": no such side on the board" + (gc ? " (0.." + std::to_string(gc->sideCount() - 1) + ")" : ""));
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return Fail(EXIT_SCRIPT_ERROR, "side: no main camera");
+    PressAt(cam->WorldToScreenPoint(s->gameObject().WorldPosition()), true);
+    return EXIT_OK;
+}
+
+int Harness::CmdTap(const std::vector<std::string>& w) {
+    if (w.size() != 2) return Fail(EXIT_SCRIPT_ERROR, "tap needs one path");
+    std::string err;
+    engine::GameObject* go = Resolve(w[1], err);
+    if (!go) return Fail(EXIT_SCRIPT_ERROR, "tap: " + err);
+    if (!go->rect) return Fail(EXIT_SCRIPT_ERROR, "tap: '" + w[1] + "' is not a control on a canvas");
+    engine::Rect r = engine::ScreenRectOf(*go);
+    PressAt(r.Center(), false);
+    return EXIT_OK;
+}
+
+int Harness::CmdSet(const std::vector<std::string>& w) {
+    if (w.size() < 3) return Fail(EXIT_SCRIPT_ERROR, "set needs a path and a value");
+    std::string err;
+    engine::GameObject* go = Resolve(w[1], err);
+    if (!go) return Fail(EXIT_SCRIPT_ERROR, "set: " + err);
+    return Fail(EXIT_SCRIPT_ERROR, "set: '" + w[1] + "' is not a slider, toggle or input field");
+}
+
+int Harness::CmdUntil(const std::vector<std::string>& w) {
+    std::string ev;
+    double timeout = 30;
+    std::vector<std::pair<std::string, std::string>> want;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        std::size_t eq = w[i].find('=');
+        if (eq == std::string::npos) return Fail(EXIT_SCRIPT_ERROR, "until takes key=value words, not '" + w[i] + "'");
+        std::string k = w[i].substr(0, eq), v = w[i].substr(eq + 1);
+        if (k == "ev")
+            ev = v;
+        else if (k == "timeout") {
+            if (!ToSeconds(v, timeout)) return Fail(EXIT_SCRIPT_ERROR, "until timeout needs seconds, got '" + v + "'");
+        } else
+            want.emplace_back(k, v);
+    }
+    if (ev.empty()) return Fail(EXIT_SCRIPT_ERROR, "until needs ev=NAME");
+    // Values with spaces are written with '_' for ' ' ("text=You_Won!") or in full.
+    auto matches = [&](const engine::LogEvent& e) {
+        if (e.ev != ev) return false;
+        for (auto& [k, v] : want) {
+            const engine::LogValue* val = e.Find(k);
+            if (!val) return false;
+            std::string text = engine::ValueText(*val);
+            std::string spaced = v;
+            for (char& c : spaced)
+                if (c == '_') c = ' ';
+            if (text != v && text != spaced) return false;
+        }
+        return true;
+    };
+    // The previous command's events count: "side 5" then "until ev=box" must see the box.
+    std::size_t seen = mPreviousStartEvent;
+    int limit = FramesFor(timeout);
+    for (int f = 0;; ++f) {
+        for (; seen < mEvents.size(); ++seen)
+            if (matches(mEvents[seen])) {
+                mCommandStartEvent = seen + 1;
+                return EXIT_OK;
+            }
+        if (f >= limit || mWorld.quitRequested()) break;
+        StepFrames(1);
+    }
+    std::string desc = "ev=" + ev;
+    for (auto& [k, v] : want) desc += " " + k + "=" + v;
+    return Fail(EXIT_TIMEOUT, "until " + desc + ": not seen within " + engine::ValueText(engine::LogValue{timeout}) + " s");
+}
+
+int Harness::CmdShot(const std::vector<std::string>& w) {
+    if (w.size() != 2) return Fail(EXIT_SCRIPT_ERROR, "shot needs one file name");
+    if (!mShots) mShots = std::make_unique<engine::OffscreenRenderer>();
+    if (!mShots->Shot(mWorld, w[1])) return Fail(EXIT_SCRIPT_ERROR, "shot: could not write '" + w[1] + "'");
+    return EXIT_OK;
+}
+
+}  // namespace quenlit

@@ -1,0 +1,69 @@
+// The headless front end: runs the real game on a fixed 60 Hz clock, driven by a script
+// of one command per line, and writes what happened as JSON lines. Input commands go
+// through the same input path as a person's touches and clicks.
+// Exit codes: 0 done, 2 a bad script line or path, 3 an `until` that timed out.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EventLog.h"
+#include "engine/Math.h"
+
+namespace engine {
+class GameObject;
+class OffscreenRenderer;
+class World;
+}  // namespace engine
+
+namespace quenlit {
+
+class Harness {
+public:
+    static constexpr int FRAME_RATE = 60;
+    static constexpr int EXIT_OK = 0;
+    static constexpr int EXIT_SCRIPT_ERROR = 2;
+    static constexpr int EXIT_TIMEOUT = 3;
+
+    explicit Harness(engine::World& world, bool realtime = false);
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // Runs every line; stops at the first failing one or at `quit`.
+    int Run(std::istream& script, const std::string& scriptName = "script");
+    // One line. Returns an exit code; `done` becomes true after `quit`.
+    int Execute(const std::string& line, bool& done);
+
+    void StepFrames(int n);
+    const std::vector<engine::LogEvent>& events() const { return mEvents; }
+    const std::string& lastError() const { return mLastError; }
+
+    // The single active object whose scene path is `path` or ends with "/" + path.
+    engine::GameObject* Resolve(const std::string& path, std::string& error) const;
+
+private:
+    int Fail(int code, const std::string& message);
+    int CmdGame(const std::vector<std::string>& words);
+    int CmdSide(const std::vector<std::string>& words);
+    int CmdTap(const std::vector<std::string>& words);
+    int CmdUntil(const std::vector<std::string>& words);
+    int CmdShot(const std::vector<std::string>& words);
+    int CmdSet(const std::vector<std::string>& words);
+    void PressAt(engine::Vec2 pixel, bool asTouch);
+
+    engine::World& mWorld;
+    bool mRealtime;
+    std::vector<engine::LogEvent> mEvents;
+    std::size_t mCommandStartEvent = 0;   // events of the previous command onwards are seen by `until`
+    std::size_t mPreviousStartEvent = 0;
+    std::string mLastError;
+    std::string mLocation;
+    std::unique_ptr<engine::OffscreenRenderer> mShots;
+    std::int64_t mNextFrameDue = 0;  // realtime pacing, steady-clock nanoseconds
+};
+
+}  // namespace quenlit

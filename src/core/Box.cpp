@@ -1,0 +1,56 @@
+#include "core/Box.h"
+
+#include "core/GameController.h"
+#include "core/Side.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/World.h"
+
+namespace quenlit {
+
+void Box::SetTopSide(Side* o) {
+    mTopSide = o;
+    if (o) o->AddParent(this);
+}
+void Box::SetLeftSide(Side* o) {
+    mLeftSide = o;
+    if (o) o->AddParent(this);
+}
+void Box::SetRightSide(Side* o) {
+    mRightSide = o;
+    if (o) o->AddParent(this);
+}
+void Box::SetBottomSide(Side* o) {
+    mBottomSide = o;
+    if (o) o->AddParent(this);
+}
+
+bool Box::isFilled() const {
+    return mTopSide && mLeftSide && mRightSide && mBottomSide && mTopSide->clicked() && mLeftSide->clicked() && mRightSide->clicked() &&
+           mBottomSide->clicked();
+}
+
+int Box::sidesClicked() const {
+    int n = 0;
+    for (const Side* s : {mTopSide, mLeftSide, mRightSide, mBottomSide})
+        if (s && s->clicked()) ++n;
+    return n;
+}
+
+bool Box::CheckFilled() {
+    if (!isFilled()) return false;
+    GameController* gc = GameController::Instance();
+    if (sprite) sprite->color = gc->playersColor[static_cast<std::size_t>(gc->currentPlayer)];
+    world().Log("box", {{"row", row}, {"col", col}, {"player", gc->currentPlayer}});
+    gc->IncreaseFilledBoxesCount();
+    return true;
+}
+
+std::vector<Side*> Box::GetNotClickedSides() const {
+    std::vector<Side*> out;
+    out.reserve(4);
+    for (Side* s : {mTopSide, mLeftSide, mRightSide, mBottomSide})
+        if (s && !s->clicked()) out.push_back(s);
+    return out;
+}
+
+}  // namespace quenlit

@@ -1,0 +1,47 @@
+// One unit square of the board, enclosed by four sides it knows. It records no owner of
+// its own: its colour and the controller's counters are the record.
+#pragma once
+
+#include <vector>
+
+#include "engine/Component.h"
+
+namespace engine {
+class SpriteRenderer;
+}
+
+namespace quenlit {
+
+class Side;
+
+class Box : public engine::Component {
+public:
+    void SetTopSide(Side* o);
+    void SetLeftSide(Side* o);
+    void SetRightSide(Side* o);
+    void SetBottomSide(Side* o);
+    Side* topSide() const { return mTopSide; }
+    Side* leftSide() const { return mLeftSide; }
+    Side* rightSide() const { return mRightSide; }
+    Side* bottomSide() const { return mBottomSide; }
+
+    bool isFilled() const;
+    int sidesClicked() const;
+    // Claims the box for the current player when all four sides are drawn.
+    bool CheckFilled();
+    // The undrawn sides, always in the order top, left, right, bottom.
+    std::vector<Side*> GetNotClickedSides() const;
+
+    engine::SpriteRenderer* sprite = nullptr;
+    // Where the board builder put the box; for the event log.
+    int row = 0;
+    int col = 0;
+
+private:
+    Side* mTopSide = nullptr;
+    Side* mLeftSide = nullptr;
+    Side* mRightSide = nullptr;
+    Side* mBottomSide = nullptr;
+};
+
+}  // namespace quenlit

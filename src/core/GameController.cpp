@@ -1,0 +1,380 @@
+#include "core/GameController.h"
+
+#include "core/Achievements.h"
+#include "core/Box.h"
+#include "core/CameraController.h"
+#include "core/EventHandler.h"
+#include "core/Leaderboard.h"
+#include "core/Side.h"
+#include "engine/Collider.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+#include "multiplayer/Multiplayer.h"
+#include "multiplayer/MultiplayerCommunication.h"
+#include "services/Ads.h"
+#include "services/Analytics.h"
+#include "ui/Error.h"
+#include "ui/GameManager.h"
+#include "ui/GameUI.h"
+#include "util/FireworkSpawner.h"
+#include "util/Prefs.h"
+#include "util/ScreenUtil.h"
+
+namespace quenlit {
+
+namespace {
+// Half the distance between neighbouring dots.
+constexpr float kU = 3.9375f;
+constexpr float kStep = 7.875f;
+}  // namespace
+
+GameController* GameController::Instance() {
+    engine::World* w = engine::World::CurrentOrNull();
+    return w ? w->Instance<GameController>() : nullptr;
+}
+
+void GameController::Awake() {
+    world().RegisterInstance(this);
+    mSound = Prefs::Load(PREF_SOUND, true);
+    SetBoardSize(5);
+    currentPlayer = 0;
+    mPlayerFilledBoxesCount = {0, 0};
+    aiStarts = false;
+    playersColor = {engine::Color{0, 0, 0, 0}, engine::Color{0, 0, 0, 0}};
+    mAudio = gameObject().GetComponent<engine::AudioSource>();
+    if (!mAudio) mAudio = gameObject().AddComponent<engine::AudioSource>();
+}
+
+void GameController::OnEnable() {
+    EventHandler::onSideClicked().Subscribe(Bind<&GameController::HandleSideClicked>(this));
+    EventHandler::onBoxFilled().Subscribe(Bind<&GameController::HandleBoxFilled>(this));
+    EventHandler::onNextPlayer().Subscribe(Bind<&GameController::HandleNextPlayer>(this));
+}
+
+void GameController::OnDisable() {
+    EventHandler::onSideClicked().Unsubscribe(Bind<&GameController::HandleSideClicked>(this));
+    EventHandler::onBoxFilled().Unsubscribe(Bind<&GameController::HandleBoxFilled>(this));
+    EventHandler::onNextPlayer().Unsubscribe(Bind<&GameController::HandleNextPlayer>(this));
+    StopAI();
+}
+
+void GameController::OnDestroy() { world().UnregisterInstance(this); }
+
+void GameController::SetSound(bool on) {
+    mSound = on;
+    Prefs::Save(PREF_SOUND, on);
+}
+
+void GameController::SetBoardSize(int n) { mRows = mCols = mBoardSize = n; }
+
+Side* GameController::side(int id) const {
+    if (id < 0 || static_cast<std::size_t>(id) >= mSides.size()) return nullptr;
+    return mSides[static_cast<std::size_t>(id)];
+}
+
+void GameController::Update() {
+    if (gameState != GameState::Running || ignoreInput) return;
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
+    const engine::Input& in = world().input();
+    if (in.touchCount() == 1) {
+        const engine::Touch& t = in.GetTouch(0);
+        if (t.phase == engine::Touch::Phase::Began) CheckSideClick(cam->ScreenPointToRay(t.position));
+    } else if (in.GetMouseButtonDown(0)) {
+        CheckSideClick(cam->ScreenPointToRay(in.mousePosition()));
+    }
+}
+
+void GameController::CheckSideClick(const engine::Ray& ray) {
+    Side* best = nullptr;
+    float bestDistance = 0;
+    for (const engine::RaycastHit& hit : engine::RaycastAll(ray)) {
+        engine::GameObject& go = hit.collider->gameObject();
+        if (go.tag() != "Side") continue;
+        float d = (go.WorldPosition() - ray.origin).Length();
+        if (!best || d < bestDistance) {
+            if (Side* s = go.GetComponent<Side>()) {
+                best = s;
+                bestDistance = d;
+            }
+        }
+    }
+    if (best) best->OnClick();
+}
+
+void GameController::StartGame() {
+    if (auto* cc = CameraController::Instance()) cc->SetEnabled(true);
+    if (auto* ui = GameUI::Instance()) ui->Show();
+    Multiplayer* mp = Multiplayer::Instance();
+    if (gameType == GameType::Multiplayer && mp) {
+        mp->myParticipant.readyToPlay = false;
+        for (auto& p : mp->participants) p.readyToPlay = false;
+    }
+    Init();
+    engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
+    if (gameType == GameType::Multiplayer) {
+        if (!mp || mp->connectedParticipantsCount() <= 0) {
+            Error("GameController", "StartGame", "Multiplayer-connected-participants-count-zero");
+            if (mp) mp->LeaveMatch();
+            return;
+        }
+        const MultiplayerParticipant& me = mp->myParticipant;
+        const MultiplayerParticipant& other = mp->participants.front();
+        SetText(bar, "Player1Name", me.name);
+        SetText(bar, "Player2Name", other.name);
+        if (me.selectedPlayerId >= 1 && me.selectedPlayerId <= 2) playersColor[static_cast<std::size_t>(me.selectedPlayerId - 1)] = me.color;
+        if (other.selectedPlayerId >= 1 && other.selectedPlayerId <= 2)
+            playersColor[static_cast<std::size_t>(other.selectedPlayerId - 1)] = other.color;
+    } else {
+        SetText(bar, "Player1Name", AIActive ? "You" : "Player 1");
+        SetText(bar, "Player2Name", AIActive ? "AI" : "Player 2");
+    }
+    world().Log("game", {{"size", mBoardSize},
+                         {"type", gameType == GameType::Singleplayer ? "Singleplayer" : "Multiplayer"},
+                         {"ai", AIActive},
+                         {"aistarts", aiStarts}});
+    if (aiStarts && gameType == GameType::Singleplayer && AIActive) {
+        currentPlayer = 1;
+        RefreshTurnText();
+        AI();
+    }
+    Ads::LoadInterstitial();
+}
+
+void GameController::Init() {
+    StopAI();
+    InitCamera();
+    ignoreInput = false;
+    for (engine::GameObject* container : {mDotsPanel, mSidesPanel, mBoxesPanel}) {
+        if (!container) continue;
+        for (std::size_t i = container->childCount(); i-- > 0;) engine::Destroy(container->GetChild(i));
+    }
+    mBoxes.clear();
+    mSides.clear();
+    CreateBoxes();
+    mPlayerFilledBoxesCount = {0, 0};
+    firstMove = true;
+    currentPlayer = 0;
+    gameState = GameState::Running;
+    RefreshTurnText();
+    RefreshScore();
+}
+
+void GameController::CreateBoxes() {
+    const int R = mRows, C = mCols;
+    mBoxes.assign(static_cast<std::size_t>(R * C), nullptr);
+    mSides.reserve(static_cast<std::size_t>(sideCount()));
+    for (int i = 0; i < R; ++i) {
+        for (int j = 0; j < C; ++j) {
+            engine::GameObject* go = mBoxTemplate.Instantiate(*mBoxesPanel);
+            go->transform.localPosition = {j * kStep - (C - 1) * kU, (R - 1) * kU - i * kStep, 0};
+            Box* b = go->GetComponent<Box>();
+            b->row = i;
+            b->col = j;
+            mBoxes[static_cast<std::size_t>(i * C + j)] = b;
+        }
+    }
+    int id = 0;
+    for (int a = 0; a <= 2 * R; ++a) {
+        float y = (R - a) * kU;
+        if (a % 2 == 0) {
+            int r = a / 2;
+            for (int k = 0; k <= 2 * C; ++k) {
+                float x = (k - C) * kU;
+                if (k % 2 == 0) {
+                    if (mDotsPanel && mDotTemplate) mDotTemplate.Instantiate(*mDotsPanel)->SetWorldPosition({x, y, 0});
+                    continue;
+                }
+                engine::GameObject* go = mSideTemplate.Instantiate(*mSidesPanel);
+                Side* s = go->GetComponent<Side>();
+                s->id = id++;
+                s->row = r;
+                s->col = (k - 1) / 2;
+                go->transform.localRotationZ = 0;
+                go->SetWorldPosition({x, y, 0});
+                if (r > 0) box(r - 1, s->col)->SetBottomSide(s);
+                if (r < R) box(r, s->col)->SetTopSide(s);
+                mSides.push_back(s);
+            }
+        } else {
+            int r = (a - 1) / 2;
+            for (int m = 0; m <= C; ++m) {
+                engine::GameObject* go = mSideTemplate.Instantiate(*mSidesPanel);
+                Side* s = go->GetComponent<Side>();
+                s->id = id++;
+                s->row = r;
+                s->col = m > 0 ? m - 1 : 0;
+                go->transform.localRotationZ = 90;
+                go->SetWorldPosition({(2 * m - C) * kU, y, 0});
+                if (m == 0) {
+                    box(r, 0)->SetLeftSide(s);
+                } else if (m < C) {
+                    box(r, m)->SetLeftSide(s);
+                    box(r, m - 1)->SetRightSide(s);
+                } else {
+                    box(r, C - 1)->SetRightSide(s);
+                }
+                mSides.push_back(s);
+            }
+        }
+    }
+}
+
+int GameController::OrthographicSizeFor(int n) {
+    if (n == 5) return 42;
+    if (n < 5) return 42 + 7 * (n - 5);
+    return 42 + 8 * (n - 5);
+}
+
+void GameController::InitCamera() {
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
+    float size = static_cast<float>(OrthographicSizeFor(mBoardSize));
+    engine::GameObject& go = cam->gameObject();
+    go.transform.localPosition = {0, 0, -100};
+    cam->orthographicSize = size;
+    if (ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Landscape && Ads::BannerVisible()) {
+        float H = static_cast<float>(ScreenUtil::height());
+        float shift = static_cast<float>(Ads::BannerHeight()) / (H / size);
+        go.transform.localPosition.y -= shift;
+        cam->orthographicSize = size + shift;
+    }
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->cameraStartOrthographicSize = cam->orthographicSize;
+        gm->cameraOffset = {go.transform.localPosition.x, go.transform.localPosition.y};
+    }
+    if (auto* cc = CameraController::Instance()) cc->Reset();
+}
+
+void GameController::Clear() {
+    StopAI();
+    gameState = GameState::Menu;
+    for (engine::GameObject* container : {mDotsPanel, mSidesPanel, mBoxesPanel}) {
+        if (!container) continue;
+        for (std::size_t i = container->childCount(); i-- > 0;) engine::Destroy(container->GetChild(i));
+    }
+    mBoxes.clear();
+    mSides.clear();
+}
+
+int GameController::LocalPlayer() const {
+    if (gameType == GameType::Multiplayer) {
+        Multiplayer* mp = Multiplayer::Instance();
+        return mp ? mp->myParticipant.selectedPlayerId - 1 : 0;
+    }
+    return 0;
+}
+
+void GameController::SetText(engine::GameObject* parent, const char* path, const std::string& text) {
+    engine::GameObject* go = parent ? parent->Find(path) : nullptr;
+    if (!go) return;
+    if (auto* t = go->GetComponent<engine::Text>()) t->text = text;
+}
+
+void GameController::RefreshTurnText() {
+    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "PlayerTurnText", currentPlayer == LocalPlayer() ? "Your turn" : "Opponent's turn");
+    world().Log("turn", {{"player", currentPlayer}});
+}
+
+void GameController::RefreshScore() {
+    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "Score",
+            std::to_string(mPlayerFilledBoxesCount[0]) + " | " + std::to_string(mPlayerFilledBoxesCount[1]));
+    world().Log("score", {{"p0", mPlayerFilledBoxesCount[0]}, {"p1", mPlayerFilledBoxesCount[1]}});
+}
+
+void GameController::PlayClip(const engine::AudioClipRef& clip) {
+    if (mSound && mAudio && clip) mAudio->PlayOneShot(clip);
+}
+
+void GameController::HandleSideClicked(int id) {
+    if (gameType == GameType::Multiplayer)
+        MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_SIDE_CLICKED, {{"sdi", std::to_string(id)}});
+    PlayClip(mSideClip);
+}
+
+void GameController::HandleBoxFilled() {
+    int entry;
+    if (gameType == GameType::Singleplayer) {
+        entry = currentPlayer == 0 ? 0 : 1;
+    } else {
+        Multiplayer* mp = Multiplayer::Instance();
+        entry = mp && mp->myParticipant.selectedPlayerId == currentPlayer + 1 ? 0 : 1;
+    }
+    PlayClip(mBoxFilledClip[static_cast<std::size_t>(entry)]);
+    if (gameType == GameType::Singleplayer && gameState == GameState::Running && AIActive && currentPlayer == 1) AI();
+}
+
+void GameController::HandleNextPlayer() {
+    currentPlayer = 1 - currentPlayer;
+    RefreshTurnText();
+    if (currentPlayer == 1 && gameType == GameType::Singleplayer && AIActive) AI();
+}
+
+void GameController::IncreaseFilledBoxesCount() {
+    ++mPlayerFilledBoxesCount[static_cast<std::size_t>(currentPlayer)];
+    RefreshScore();
+    if (mPlayerFilledBoxesCount[0] + mPlayerFilledBoxesCount[1] < mRows * mCols) return;
+    gameState = GameState::Ended;
+    int P = LocalPlayer();
+    int Q = P == 0 ? 1 : 0;
+    if (P < 0 || P > 1) P = 0, Q = 1;  // no player chosen: read the board as player 0's
+    engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
+    SetText(bar, "PlayerTurnText", "");
+    engine::GameObject* rp = mGamePanel ? mGamePanel->Find("ResultPanel") : nullptr;
+    if (rp) {
+        rp->SetActive(true);
+        if (engine::GameObject* b = rp->Find("RematchButton"))
+            if (auto* button = b->GetComponent<engine::Button>()) button->interactable = true;
+        if (engine::GameObject* w = rp->Find("WaitingText")) w->SetActive(false);
+    }
+    int mine = mPlayerFilledBoxesCount[static_cast<std::size_t>(P)];
+    int theirs = mPlayerFilledBoxesCount[static_cast<std::size_t>(Q)];
+    const char* text;
+    int result;
+    if (mine > theirs) {
+        text = "You Won!";
+        result = GAME_RESULT_WIN;
+    } else if (mine < theirs) {
+        text = "You Lost";
+        result = GAME_RESULT_LOST;
+    } else {
+        text = "Draw!";
+        result = GAME_RESULT_DRAW;
+    }
+    SetText(rp, "GameResult", text);
+    world().Log("result", {{"text", text}});
+    PlayClip(mResultClip[static_cast<std::size_t>(result)]);
+    Achievements::UpdateAchievements(result);
+    if (result != GAME_RESULT_LOST) Leaderboard::UpdateLeaderboard(result);
+    StartCoroutine(Ads::ShowInterstitialAd(INTERSTITIAL_DELAY));
+    Prefs::SaveToDisk();
+}
+
+void GameController::OpponentSideClick(int sideId) {
+    // The peer's id is outside input: check it before it touches the board.
+    if (sideId < 0 || sideId >= static_cast<int>(mSides.size()) || !mSidesPanel ||
+        static_cast<std::size_t>(sideId) >= mSidesPanel->childCount()) {
+        Error("GameController", "OpponentSideClick", "side-id-out-of-range");
+        return;
+    }
+    Side* s = mSidesPanel->GetChild(static_cast<std::size_t>(sideId))->GetComponent<Side>();
+    if (!s) {
+        Error("GameController", "OpponentSideClick", "side-null");
+        return;
+    }
+    if (s->clicked()) {
+        Error("GameController", "OpponentSideClick", "side-already-clicked");
+        return;
+    }
+    s->SetClicked(true);
+}
+
+void GameController::Rematch() {
+    if (mFireworkSpawner && mFireworkSpawner->running()) mFireworkSpawner->StopFirework();
+    if (engine::GameObject* rp = mGamePanel ? mGamePanel->Find("ResultPanel") : nullptr) rp->SetActive(false);
+    StartGame();
+    Analytics::LogEvent(gameType == GameType::Singleplayer ? "Singleplayer" : "Multiplayer", "Rematch", "");
+}
+
+}  // namespace quenlit

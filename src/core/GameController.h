@@ -1,0 +1,136 @@
+// The single owner of a running game: builds the board for the chosen size, places the
+// camera, turns a touch or click into a click on the side under it, keeps whose turn it
+// is and how many boxes each player holds, shows the turn, score and result, plays the
+// sounds, sends locally drawn sides to the peers, draws the peer's sides, and plays the
+// computer opponent (a deterministic scan, see GameControllerAI.cpp).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Behaviour.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+
+namespace engine {
+class Text;
+}
+
+namespace quenlit {
+
+class Box;
+class FireworkSpawner;
+class Side;
+
+class GameController : public engine::Behaviour {
+public:
+    enum class GameState { Menu = 0, Running = 1, Ended = 2 };
+    enum class GameType { Singleplayer = 0, Multiplayer = 1 };
+    enum class StartSide { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
+
+    static constexpr const char* PREF_SOUND = "pref_sound";
+    static constexpr int BOARD_MIN_SIZE = 2;
+    static constexpr int BOARD_MAX_SIZE = 15;
+    static constexpr int GAME_RESULT_WIN = 0;
+    static constexpr int GAME_RESULT_DRAW = 1;
+    static constexpr int GAME_RESULT_LOST = 2;
+    // Declared for the scene's tuning; the computer's wait is AI_MOVE_WAIT.
+    static constexpr float PIECE_MOVE_DURATION = 0.2f;
+    static constexpr float FAST_PIECE_MOVE_DURATION = 0.05f;
+    static constexpr float AI_DELAY = 1.0f;
+    static constexpr float FAST_AI_DELAY = 0.2f;
+    static constexpr float AI_MOVE_WAIT = 0.25f;
+    static constexpr float INTERSTITIAL_DELAY = 5.2f;
+
+    static GameController* Instance();
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void Update() override;
+
+    // Fields the scene fills.
+    engine::GameObject* mGamePanel = nullptr;
+    engine::GameObject* mDotsPanel = nullptr;
+    engine::GameObject* mSidesPanel = nullptr;
+    engine::GameObject* mBoxesPanel = nullptr;
+    engine::Prefab mDotTemplate, mSideTemplate, mBoxTemplate;
+    engine::AudioClipRef mSideClip;
+    std::array<engine::AudioClipRef, 2> mBoxFilledClip;
+    std::array<engine::AudioClipRef, 3> mResultClip;
+    FireworkSpawner* mFireworkSpawner = nullptr;
+
+    // Game state.
+    GameState gameState = GameState::Menu;
+    GameType gameType = GameType::Singleplayer;
+    int currentPlayer = 0;
+    std::array<engine::Color, 2> playersColor{};
+    std::array<int, 2> mPlayerFilledBoxesCount{0, 0};
+    bool firstMove = true;
+    bool aiStarts = false;
+    StartSide AIStartSide = StartSide::TopLeft;
+    bool ignoreInput = false;
+    bool AIActive = false;
+
+    bool sound() const { return mSound; }
+    void SetSound(bool on);
+    int boardSize() const { return mBoardSize; }
+    void SetBoardSize(int n);
+    int mRows = 5, mCols = 5, mBoardSize = 5;
+
+    // The board: boxes row by row, sides in id order.
+    Box* box(int row, int col) const { return mBoxes[static_cast<std::size_t>(row * mCols + col)]; }
+    Side* side(int id) const;
+    int sideCount() const { return 2 * mRows * mCols + mRows + mCols; }
+
+    // Operations.
+    void StartGame();
+    void Rematch();
+    void Clear();
+    void OpponentSideClick(int sideId);
+    void IncreaseFilledBoxesCount();
+    void Init();
+    void CreateBoxes();
+    void InitCamera();
+    void CheckSideClick(const engine::Ray& ray);
+
+    // Hub handlers.
+    void HandleSideClicked(int id);
+    void HandleBoxFilled();
+    void HandleNextPlayer();
+
+    // The computer opponent.
+    void AI();
+    engine::Co ExecAI();
+    Side* GetSideToClick() const;
+    Side* FirstUndrawnSide() const;
+    static Side* FindFillTwoBoxes(const Box* b, const std::vector<Side*>& notClicked);
+    static Side* FindFillBox(const Box* b, const std::vector<Side*>& notClicked);
+    static Side* FindFillOneSide(const Box* b, const std::vector<Side*>& notClicked);
+    static Side* FindFillTwoSides(const Box* b, const std::vector<Side*>& notClicked);
+    bool aiMovePending() const;
+
+    // Orthographic size for a board of n boxes a side (integer rule of the board layout).
+    static int OrthographicSizeFor(int n);
+
+private:
+    void RefreshTurnText();
+    void RefreshScore();
+    int LocalPlayer() const;
+    void PlayClip(const engine::AudioClipRef& clip);
+    void SetText(engine::GameObject* parent, const char* path, const std::string& text);
+    void StopAI();
+
+    bool mSound = true;
+    std::vector<Box*> mBoxes;
+    std::vector<Side*> mSides;
+    engine::AudioSource* mAudio = nullptr;
+    // Owner token of the computer's pending moves, so they can be stopped on their own.
+    char mAIOwner = 0;
+};
+
+}  // namespace quenlit

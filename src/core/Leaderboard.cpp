@@ -1,0 +1,7 @@
+#include "core/Leaderboard.h"
+
+namespace quenlit {
+
+void Leaderboard::UpdateLeaderboard(int /*result*/) {}
+
+}  // namespace quenlit

@@ -1,0 +1,141 @@
+#include "engine/SceneRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
+#include "engine/Painter.h"
+#include "engine/RichText.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+struct Drawables {
+    std::vector<const SpriteRenderer*> sprites;
+    std::vector<const Canvas*> canvases;
+};
+
+// Live sprites and canvases in scene order (depth first, child order). Scene order, not
+// the order canvases were enabled in, breaks sorting-order ties so that reopening a
+// panel does not reshuffle what covers what.
+void Collect(const GameObject& go, Drawables& out) {
+    if (!go.activeSelf()) return;
+    for (const auto& c : go.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()))
+            out.sprites.push_back(s);
+        else if (auto* canvas = dynamic_cast<const Canvas*>(c.get()))
+            out.canvases.push_back(canvas);
+    }
+    for (std::size_t i = 0; i < go.childCount(); ++i) Collect(*go.GetChild(i), out);
+}
+
+void DrawSprite(const SpriteRenderer& s, const Camera& cam, Painter& painter) {
+    if (s.color.a <= 0) return;
+    const GameObject& go = s.gameObject();
+    // Our rotations are quarter turns, so the transformed rectangle's bounds are the
+    // rectangle itself; bounds keep any other angle drawable rather than wrong-sided.
+    float hx = s.size.x / 2, hy = s.size.y / 2;
+    const Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        Vec2 w = go.LocalToWorld(corners[i]);
+        Vec2 p = cam.WorldToScreenPoint({w.x, w.y, 0});
+        if (i == 0) {
+            x0 = x1 = p.x;
+            y0 = y1 = p.y;
+        } else {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+    }
+    Rect r{x0, y0, x1 - x0, y1 - y0};
+    float half = std::min(r.w, r.h) / 2;
+    switch (s.shape) {
+        case SpriteRenderer::Shape::Rect: painter.FillRect(r, s.color); break;
+        case SpriteRenderer::Shape::RoundedRect: painter.FillRoundedRect(r, half, s.color); break;
+        case SpriteRenderer::Shape::Circle: painter.FillCircle(r.Center(), half, s.color); break;
+    }
+}
+
+void DrawImage(const Image& img, float scale, Painter& painter) {
+    Color c = img.color;
+    if (auto* b = img.gameObject().GetComponent<Button>(); b && b->isActiveAndEnabled()) {
+        if (!b->interactable)
+            c = Multiply(c, b->disabledTint);
+        else if (b->pressed())
+            c = Multiply(c, b->pressedTint);
+    }
+    if (c.a <= 0) return;
+    Rect r = img.ScreenRect();
+    switch (img.shape) {
+        case Image::Shape::Rect: painter.FillRect(r, c); break;
+        case Image::Shape::RoundedRect: painter.FillRoundedRect(r, img.cornerRadius * scale, c); break;
+        case Image::Shape::Circle: painter.FillCircle(r.Center(), std::min(r.w, r.h) / 2, c); break;
+    }
+}
+
+void DrawText(const Text& t, float scale, Painter& painter) {
+    if (t.color.a <= 0 || t.text.empty()) return;
+    std::vector<TextRun> runs = ParseRichText(t.text, t.fontSize, t.bold, t.richText);
+    for (TextRun& run : runs) run.size *= scale;
+    TextAlign h = TextAlign::Center;
+    TextVAlign v = TextVAlign::Middle;
+    switch (t.alignment) {
+        case Text::Anchor::UpperLeft: h = TextAlign::Left, v = TextVAlign::Top; break;
+        case Text::Anchor::UpperCenter: h = TextAlign::Center, v = TextVAlign::Top; break;
+        case Text::Anchor::UpperRight: h = TextAlign::Right, v = TextVAlign::Top; break;
+        case Text::Anchor::MiddleLeft: h = TextAlign::Left, v = TextVAlign::Middle; break;
+        case Text::Anchor::MiddleCenter: h = TextAlign::Center, v = TextVAlign::Middle; break;
+        case Text::Anchor::MiddleRight: h = TextAlign::Right, v = TextVAlign::Middle; break;
+        case Text::Anchor::LowerLeft: h = TextAlign::Left, v = TextVAlign::Bottom; break;
+        case Text::Anchor::LowerCenter: h = TextAlign::Center, v = TextVAlign::Bottom; break;
+        case Text::Anchor::LowerRight: h = TextAlign::Right, v = TextVAlign::Bottom; break;
+    }
+    painter.DrawText(t.ScreenRect(), runs, h, v, t.color);
+}
+
+// Parents before children, siblings in child order, so later siblings cover earlier ones.
+void DrawWidgets(const GameObject& go, const Canvas& canvas, float scale, Painter& painter) {
+    if (!go.activeSelf()) return;
+    // A nested canvas is drawn on its own turn, by its own sorting order.
+    if (auto* other = go.GetComponent<Canvas>(); other && other != &canvas) return;
+    for (const auto& c : go.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* img = dynamic_cast<const Image*>(c.get()))
+            DrawImage(*img, scale, painter);
+        else if (auto* text = dynamic_cast<const Text*>(c.get()))
+            DrawText(*text, scale, painter);
+    }
+    for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, painter);
+}
+
+}  // namespace
+
+void RenderScene(World& world, Painter& painter) {
+    // Camera::main() and the widgets' rectangles read the current World.
+    World::Scope scope(world);
+    Camera* cam = Camera::main();
+    painter.Clear(cam ? cam->backgroundColor : Color::Black());
+
+    Drawables d;
+    Collect(world.root(), d);
+    if (cam) {
+        std::stable_sort(d.sprites.begin(), d.sprites.end(),
+                         [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
+        for (const SpriteRenderer* s : d.sprites) DrawSprite(*s, *cam, painter);
+    }
+    std::stable_sort(d.canvases.begin(), d.canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (const Canvas* canvas : d.canvases) DrawWidgets(canvas->gameObject(), *canvas, canvas->scaleFactor(), painter);
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#include "engine/headless/OffscreenRenderer.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+
+#include "engine/SceneRenderer.h"
+#include "engine/World.h"
+#include "engine/sdl/SdlPainter.h"
+
+namespace engine {
+
+namespace {
+// A --screen typo must not ask for gigabytes.
+constexpr int MAX_SIDE_PX = 8192;
+}  // namespace
+
+OffscreenRenderer::OffscreenRenderer() = default;
+OffscreenRenderer::~OffscreenRenderer() = default;
+
+bool OffscreenRenderer::Prepare(int width, int height) {
+    if (mSurface && mSurface->w == width && mSurface->h == height) return true;
+    mPainter.reset();
+    mRenderer.reset();
+    mSurface.reset();
+    if (width <= 0 || height <= 0 || width > MAX_SIDE_PX || height > MAX_SIDE_PX) {
+        std::fprintf(stderr, "quenlit: cannot render a %dx%d screen\n", width, height);
+        return false;
+    }
+    // No alpha channel: a shot is what a person sees, never see-through.
+    mSurface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888));
+    if (mSurface) mRenderer.reset(SDL_CreateSoftwareRenderer(mSurface.get()));
+    if (!mRenderer) {
+        std::fprintf(stderr, "quenlit: cannot render offscreen: %s\n", SDL_GetError());
+        mSurface.reset();
+        return false;
+    }
+    mPainter = std::make_unique<SdlPainter>(mRenderer.get());
+    return true;
+}
+
+bool OffscreenRenderer::Render(World& world) {
+    if (!Prepare(world.screen().width, world.screen().height)) return false;
+    RenderScene(world, *mPainter);
+    // The renderer batches; the surface holds the picture only after a flush.
+    SDL_RenderFlush(mRenderer.get());
+    return true;
+}
+
+bool OffscreenRenderer::SavePng(const std::string& path) const {
+    if (!mSurface) {
+        std::fprintf(stderr, "quenlit: nothing rendered to save as %s\n", path.c_str());
+        return false;
+    }
+    if (IMG_SavePNG(mSurface.get(), path.c_str()) != 0) {
+        std::fprintf(stderr, "quenlit: cannot save %s: %s\n", path.c_str(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+OffscreenRenderer::Pixel OffscreenRenderer::PixelAt(int x, int y) const {
+    if (!mSurface || x < 0 || y < 0 || x >= mSurface->w || y >= mSurface->h) return {};
+    const auto* row = static_cast<const Uint8*>(mSurface->pixels) + y * mSurface->pitch;
+    Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
+    Pixel p;
+    SDL_GetRGB(value, mSurface->format, &p.r, &p.g, &p.b);
+    return p;
+}
+
+}  // namespace engine

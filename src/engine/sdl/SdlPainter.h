@@ -1,0 +1,120 @@
+// Paints shapes and text on an SDL_Renderer: a window's, or a software renderer over a
+// surface. Discs and rounded corners come from cached smooth-edged textures, text from
+// SDL_ttf with fonts, layouts and rendered strings kept in bounded caches, so a frame that
+// shows what the last one showed only copies textures. Without a font it draws no text.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Painter.h"
+
+namespace engine {
+
+class SdlPainter final : public Painter {
+public:
+    // The renderer is borrowed and must outlive the painter.
+    explicit SdlPainter(SDL_Renderer* renderer);
+    ~SdlPainter() override;
+    SdlPainter(const SdlPainter&) = delete;
+    SdlPainter& operator=(const SdlPainter&) = delete;
+
+    void Clear(Color c) override;
+    void FillRect(Rect r, Color c) override;
+    void FillRoundedRect(Rect r, float radius, Color c) override;
+    void FillCircle(Vec2 centre, float radius, Color c) override;
+    void DrawText(Rect r, const std::vector<TextRun>& runs, TextAlign h, TextVAlign v, Color c) override;
+
+    // True when a font could be opened; without one DrawText draws nothing.
+    bool hasFont() const { return mFontsReady; }
+    // Forgets every texture, for when the renderer has lost them (device reset).
+    void DropTextures();
+
+    // Cache misses since construction: what a frame really cost beyond copying textures.
+    struct Stats {
+        std::size_t layouts = 0;      // texts measured and broken into lines
+        std::size_t textRenders = 0;  // strings rasterised by SDL_ttf
+        std::size_t discs = 0;        // disc textures built
+    };
+    const Stats& stats() const { return mStats; }
+
+private:
+    struct TextureDeleter {
+        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    };
+    struct FontDeleter {
+        void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+    };
+    using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+    using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+
+    struct Sprite {
+        TexturePtr texture;
+        int w = 0, h = 0;
+    };
+    struct Segment {
+        std::string text;
+        int size = 0;
+        bool bold = false;
+        int x = 0;       // from the line's left edge
+        int ascent = 0;  // of its font, to put it on the line's baseline
+    };
+    struct Line {
+        std::vector<Segment> segments;
+        int width = 0, ascent = 0, height = 0;
+    };
+    struct Layout {
+        std::vector<Line> lines;
+        int height = 0;
+    };
+
+    // Least-recently-used map with string keys, bounded by entry count and a cost sum.
+    template <class V>
+    class Lru {
+    public:
+        Lru(std::size_t maxEntries, std::size_t maxCost) : mMaxEntries(maxEntries), mMaxCost(maxCost) {}
+        V* Get(const std::string& key);
+        V& Put(const std::string& key, V value, std::size_t cost);
+        void Clear();
+
+    private:
+        struct Entry {
+            std::string key;
+            V value;
+            std::size_t cost;
+        };
+        std::list<Entry> mOrder;  // most recent first
+        std::unordered_map<std::string, typename std::list<Entry>::iterator> mIndex;
+        std::size_t mMaxEntries, mMaxCost, mCost = 0;
+    };
+
+    TTF_Font* Font(int size, bool bold);
+    const Layout& LayoutFor(const std::vector<TextRun>& runs, int maxWidth);
+    void BreakLine(const std::vector<Segment>& pieces, int maxWidth, Layout& out);
+    void FinishLine(std::vector<Segment>& segments, Layout& out);
+    int MeasureWidth(TTF_Font* font, const std::string& text);
+    const Sprite* TextSprite(const Segment& seg);
+    const Sprite* Disc(int diameter);
+    void Tint(SDL_Texture* t, Color c);
+    void CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst);
+    void FillPixels(int x, int y, int w, int h, Color c);
+    void FillSpans(Vec2 centre, float radius, Color c);
+
+    SDL_Renderer* mRenderer;
+    bool mTtfInit = false;
+    bool mFontsReady = false;
+    Lru<FontPtr> mFonts;
+    Lru<Layout> mLayouts;
+    Lru<Sprite> mTexts;
+    Lru<Sprite> mDiscs;
+    Stats mStats;
+};
+
+}  // namespace engine

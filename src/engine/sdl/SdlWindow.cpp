@@ -1,0 +1,171 @@
+#include "engine/sdl/SdlWindow.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/SceneRenderer.h"
+#include "engine/World.h"
+#include "engine/sdl/SdlPainter.h"
+
+namespace engine {
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height) {
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "quenlit: cannot start video: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    w->mVideoInit = true;
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    // The phone's back button must reach us as a key, not close the app behind our back.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    w->mWindow.reset(SDL_CreateWindow("Quenlit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
+                                      std::max(1, height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!w->mWindow) {
+        std::fprintf(stderr, "quenlit: cannot open a window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    w->mRenderer.reset(SDL_CreateRenderer(w->mWindow.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!w->mRenderer) w->mRenderer.reset(SDL_CreateRenderer(w->mWindow.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!w->mRenderer) {
+        std::fprintf(stderr, "quenlit: cannot draw into the window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    w->mPainter = std::make_unique<SdlPainter>(w->mRenderer.get());
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    mPainter.reset();
+    mRenderer.reset();
+    mWindow.reset();
+    if (mVideoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::pair<int, int> SdlWindow::pixelSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(mRenderer.get(), &w, &h);
+    return {w, h};
+}
+
+Vec2 SdlWindow::ToPixels(float x, float y) const {
+    // On a scaled desktop events come in window points, drawing happens in pixels.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(mWindow.get(), &ww, &wh);
+    auto [pw, ph] = pixelSize();
+    float sx = ww > 0 ? float(pw) / float(ww) : 1.0f, sy = wh > 0 ? float(ph) / float(wh) : 1.0f;
+    return {x * sx, y * sy};
+}
+
+int SdlWindow::FingerId(SDL_TouchID touch, SDL_FingerID finger, bool create) {
+    // SDL's ids are large and arbitrary; the game expects small numbers that are reused
+    // once a finger lifts, as on a phone.
+    auto key = std::make_pair(touch, finger);
+    if (auto it = mFingers.find(key); it != mFingers.end()) return it->second;
+    if (!create) return -1;
+    auto used = [this](int id) {
+        for (const auto& entry : mFingers)
+            if (entry.second == id) return true;
+        return std::find(mLiftedIds.begin(), mLiftedIds.end(), id) != mLiftedIds.end();
+    };
+    int id = 0;
+    while (used(id)) ++id;
+    mFingers[key] = id;
+    return id;
+}
+
+void SdlWindow::SyncScreen(World& world) {
+    auto [w, h] = pixelSize();
+    if (w <= 0 || h <= 0) return;
+    world.screen().width = w;
+    world.screen().height = h;
+}
+
+bool SdlWindow::PumpEvents(World& world) {
+    Input& in = world.input();
+    in.NewFrame();
+    // A lifted finger's id stays taken for the frame it ended in, so a finger landing in
+    // the same frame does not overwrite its end.
+    mLiftedIds.clear();
+    if (!mScreenSynced) {
+        SyncScreen(world);
+        mScreenSynced = true;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: world.RequestQuit(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    SyncScreen(world);
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: mPainter->DropTextures(); break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID) in.MouseMove(ToPixels(float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                int button = e.button.button == SDL_BUTTON_LEFT    ? 0
+                             : e.button.button == SDL_BUTTON_RIGHT ? 1
+                             : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                    : -1;
+                if (button < 0) break;
+                in.MouseMove(ToPixels(float(e.button.x), float(e.button.y)));
+                in.MouseButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which != SDL_TOUCH_MOUSEID)
+                    in.MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                auto [pw, ph] = pixelSize();
+                Vec2 pos{e.tfinger.x * float(pw), e.tfinger.y * float(ph)};
+                int id = FingerId(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (id < 0) break;  // a finger that went down before we were watching
+                if (e.type == SDL_FINGERDOWN) {
+                    in.TouchDown(id, pos);
+                } else if (e.type == SDL_FINGERMOTION) {
+                    in.TouchMove(id, pos);
+                } else {
+                    in.TouchUp(id, pos);
+                    mFingers.erase({e.tfinger.touchId, e.tfinger.fingerId});
+                    mLiftedIds.push_back(id);
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                    in.KeyDown(Input::Key::Back);
+                break;
+            default: break;
+        }
+    }
+    return !world.quitRequested();
+}
+
+void SdlWindow::Render(World& world) {
+    RenderScene(world, *mPainter);
+    SDL_RenderPresent(mRenderer.get());
+}
+
+bool SdlWindow::SaveScreenshot(World& world, const std::string& path) {
+    RenderScene(world, *mPainter);
+    auto [w, h] = pixelSize();
+    // RGB without alpha: a screenshot is what a person sees, never see-through.
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24), &SDL_FreeSurface);
+    bool ok = surf && SDL_RenderReadPixels(mRenderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, surf->pixels, surf->pitch) == 0 &&
+              IMG_SavePNG(surf.get(), path.c_str()) == 0;
+    if (!ok) std::fprintf(stderr, "quenlit: cannot save %s: %s\n", path.c_str(), SDL_GetError());
+    SDL_RenderPresent(mRenderer.get());
+    return ok;
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+// The desktop window: opens a resizable, hi-dpi aware SDL window with a vsync renderer
+// (a software one when no other works), turns SDL's events into a World's input, screen
+// size and quit request, and draws the World's scene into it. Positions handed to the
+// World are in drawable pixels, whatever the desktop's scaling.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+class SdlPainter;
+class World;
+
+class SdlWindow {
+public:
+    // Null, with the reason on stderr, when SDL cannot give us a window.
+    static std::unique_ptr<SdlWindow> Open(int width, int height);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Starts the World's input frame and feeds it this frame's events. False once the
+    // app should stop (window closed, or the World asked to quit).
+    bool PumpEvents(World& world);
+    void Render(World& world);
+    // Draws the scene, saves it as a PNG and shows it. False (with the reason on stderr)
+    // when the pixels could not be read or written.
+    bool SaveScreenshot(World& world, const std::string& path);
+
+    SDL_Window* window() const { return mWindow.get(); }
+    // Drawable size in pixels.
+    std::pair<int, int> pixelSize() const;
+
+private:
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
+    struct RendererDeleter {
+        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    };
+
+    SdlWindow() = default;
+    Vec2 ToPixels(float x, float y) const;  // window coordinates to drawable pixels
+    int FingerId(SDL_TouchID touch, SDL_FingerID finger, bool create);
+    void SyncScreen(World& world);
+
+    bool mVideoInit = false;
+    // Declared in teardown order's reverse: the painter's textures go before the
+    // renderer, the renderer before the window.
+    std::unique_ptr<SDL_Window, WindowDeleter> mWindow;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> mRenderer;
+    std::unique_ptr<SdlPainter> mPainter;
+    bool mScreenSynced = false;
+    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> mFingers;
+    std::vector<int> mLiftedIds;
+};
+
+}  // namespace engine

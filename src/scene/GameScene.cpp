@@ -1,0 +1,187 @@
+#include "scene/GameScene.h"
+
+#include "core/Box.h"
+#include "core/CameraController.h"
+#include "core/GameController.h"
+#include "core/Side.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Collider.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+#include "multiplayer/Multiplayer.h"
+#include "scene/SceneStyle.h"
+#include "scene/SoundBank.h"
+#include "ui/GameManager.h"
+#include "ui/GameUI.h"
+#include "ui/UIController.h"
+#include "util/FireworkSpawner.h"
+
+namespace quenlit {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec2;
+
+namespace {
+
+GameObject* UiChild(GameObject& parent, const char* name) {
+    GameObject* go = parent.AddChild(name);
+    go->rectTransform();
+    return go;
+}
+
+engine::Text* AddText(GameObject& parent, const char* name, const char* text, float size, Color color, engine::Text::Anchor align) {
+    GameObject* go = UiChild(parent, name);
+    auto* t = go->AddComponent<engine::Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->color = color;
+    t->alignment = align;
+    return t;
+}
+
+void BuildDot(GameObject& go) {
+    auto* s = go.AddComponent<engine::SpriteRenderer>();
+    s->shape = engine::SpriteRenderer::Shape::Circle;
+    s->size = {style::kDotDiameter, style::kDotDiameter};
+    s->color = style::kDot;
+    s->sortingOrder = 3;
+}
+
+void BuildSide(GameObject& go) {
+    go.SetTag("Side");
+    auto* s = go.AddComponent<engine::SpriteRenderer>();
+    s->shape = engine::SpriteRenderer::Shape::RoundedRect;
+    s->size = {style::kSideLength, style::kSideThickness};
+    s->color = style::kOpenSide;
+    s->sortingOrder = 2;
+    auto* c = go.AddComponent<engine::Collider>();
+    c->size = {style::kSideHitLength, style::kSideHitThickness};
+    go.AddComponent<Side>()->sprite = s;
+}
+
+void BuildBox(GameObject& go) {
+    auto* s = go.AddComponent<engine::SpriteRenderer>();
+    s->shape = engine::SpriteRenderer::Shape::RoundedRect;
+    s->size = {style::kBoxSize, style::kBoxSize};
+    s->color = Color::Clear();
+    s->sortingOrder = 1;
+    go.AddComponent<Box>()->sprite = s;
+}
+
+GameObject* BuildGamePanel(GameObject& canvas) {
+    using A = engine::Text::Anchor;
+    GameObject* panel = UiChild(canvas, "GameUI");
+    panel->rectTransform().SetStretch({0, 0}, {1, 1});
+
+    GameObject* bar = UiChild(*panel, "Panel");
+    bar->rectTransform().SetStretch({0, 1}, {1, 1});
+    bar->rectTransform().offsetMin = {0, -230};
+    bar->AddComponent<engine::Image>()->color = style::kBar;
+    bar->GetComponent<engine::Image>()->raycastTarget = false;
+
+    auto* p1 = AddText(*bar, "Player1Name", "Player 1", 50, style::kInk, A::MiddleLeft);
+    p1->gameObject().rectTransform().SetStretch({0, 0.45f}, {0.4f, 1}, 40, 0, 0, 10);
+    p1->bold = true;
+    auto* score = AddText(*bar, "Score", "0 | 0", 72, style::kInk, A::MiddleCenter);
+    score->gameObject().rectTransform().SetStretch({0.35f, 0.45f}, {0.65f, 1}, 0, 0, 0, 10);
+    score->bold = true;
+    auto* p2 = AddText(*bar, "Player2Name", "Player 2", 50, style::kInk, A::MiddleRight);
+    p2->gameObject().rectTransform().SetStretch({0.6f, 0.45f}, {1, 1}, 0, 0, 40, 10);
+    p2->bold = true;
+    auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
+    turn->gameObject().rectTransform().SetStretch({0, 0}, {1, 0.45f}, 0, 10, 0, 0);
+
+    GameObject* result = UiChild(*panel, "ResultPanel");
+    result->rectTransform().SetStretch({0, 0}, {1, 1});
+    result->AddComponent<engine::Image>()->color = style::kShade;
+    GameObject* card = UiChild(*result, "Card");
+    card->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 560});
+    auto* cardImage = card->AddComponent<engine::Image>();
+    cardImage->color = style::kPanel;
+    cardImage->shape = engine::Image::Shape::RoundedRect;
+    cardImage->cornerRadius = 36;
+    // The result texts live on the result panel itself so that the controller finds
+    // them by name; they are placed over the card.
+    auto* resultText = AddText(*result, "GameResult", "", 96, style::kInk, A::MiddleCenter);
+    resultText->bold = true;
+    resultText->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 140}, {800, 160});
+    GameObject* rematch = UiChild(*result, "RematchButton");
+    rematch->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {520, 150});
+    auto* rematchImage = rematch->AddComponent<engine::Image>();
+    rematchImage->color = style::kButton;
+    rematchImage->shape = engine::Image::Shape::RoundedRect;
+    rematchImage->cornerRadius = 40;
+    rematch->AddComponent<engine::Button>();
+    auto* rematchLabel = AddText(*rematch, "Text", "Rematch", 60, Color::White(), A::MiddleCenter);
+    rematchLabel->bold = true;
+    rematchLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+    auto* waiting = AddText(*result, "WaitingText", "Waiting for the other players...", 42, style::kMutedInk, A::MiddleCenter);
+    waiting->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {800, 80});
+    waiting->gameObject().SetActive(false);
+    result->SetActive(false);
+    return panel;
+}
+
+}  // namespace
+
+void BuildGameScene(engine::World& world, const SceneOptions& options) {
+    engine::World::Scope scope(world);
+    GameObject* sceneRoot = world.root().AddChild("Scene");
+    sceneRoot->SetActive(false);
+
+    GameObject* cameraObject = sceneRoot->AddChild("Main Camera");
+    cameraObject->SetTag("MainCamera");
+    cameraObject->transform.localPosition = {0, 0, -100};
+    auto* camera = cameraObject->AddComponent<engine::Camera>();
+    camera->orthographicSize = 42;
+    camera->backgroundColor = style::kBackground;
+    cameraObject->AddComponent<CameraController>();
+
+    GameObject* managers = sceneRoot->AddChild("Managers");
+    managers->AddComponent<GameManager>();
+    managers->AddComponent<Multiplayer>();
+
+    GameObject* board = sceneRoot->AddChild("Board");
+    GameObject* dots = board->AddChild("Dots");
+    GameObject* sides = board->AddChild("Sides");
+    GameObject* boxes = board->AddChild("Boxes");
+    GameObject* fireworks = board->AddChild("Fireworks");
+    auto* spawner = fireworks->AddComponent<FireworkSpawner>();
+
+    GameObject* canvasObject = sceneRoot->AddChild("Canvas");
+    canvasObject->rectTransform();
+    auto* canvas = canvasObject->AddComponent<engine::Canvas>();
+    canvas->referenceResolution = {1080, 1920};
+    auto* ui = canvasObject->AddComponent<UIController>();
+    ui->canvas = canvas;
+    GameObject* gamePanel = BuildGamePanel(*canvasObject);
+    gamePanel->SetActive(false);
+    auto* gameUI = canvasObject->AddComponent<GameUI>();
+    gameUI->panel = gamePanel;
+    gamePanel->Find("ResultPanel/RematchButton")->GetComponent<engine::Button>()->AddListener([] {
+        if (GameUI* g = GameUI::Instance()) g->Rematch();
+    });
+
+    GameObject* controllerObject = sceneRoot->AddChild("GameController");
+    auto* gc = controllerObject->AddComponent<GameController>();
+    gc->mGamePanel = gamePanel;
+    gc->mDotsPanel = dots;
+    gc->mSidesPanel = sides;
+    gc->mBoxesPanel = boxes;
+    gc->mDotTemplate = engine::Prefab("Dot", BuildDot);
+    gc->mSideTemplate = engine::Prefab("Side", BuildSide);
+    gc->mBoxTemplate = engine::Prefab("Box", BuildBox);
+    gc->mFireworkSpawner = spawner;
+    if (options.sounds) {
+        gc->mSideClip = SoundBank::Get("side");
+        gc->mBoxFilledClip = {SoundBank::Get("box0"), SoundBank::Get("box1")};
+        gc->mResultClip = {SoundBank::Get("win"), SoundBank::Get("draw"), SoundBank::Get("lost")};
+    }
+
+    sceneRoot->SetActive(true);
+}
+
+}  // namespace quenlit

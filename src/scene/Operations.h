@@ -1,0 +1,28 @@
+// Named operations as buttons and callers invoke them ("GameUI.Rematch"), so scripts,
+// bots and bug reports can drive the game the way a person does.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quenlit {
+
+class Operations {
+public:
+    // Returns an empty text on success, else what went wrong.
+    using Fn = std::function<std::string(const std::vector<std::string>& args)>;
+
+    static Operations& Get();
+    void Add(std::string name, Fn fn) { mOps[std::move(name)] = std::move(fn); }
+    bool Has(const std::string& name) const { return mOps.count(name) != 0; }
+    std::string Call(const std::string& name, const std::vector<std::string>& args) const;
+    std::vector<std::string> Names() const;
+
+private:
+    Operations();
+    std::map<std::string, Fn> mOps;
+};
+
+}  // namespace quenlit

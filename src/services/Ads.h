@@ -1,0 +1,17 @@
+// Banner and full-screen adverts. With no advertising service on this device the banner
+// is never visible and has no height, and interstitials are never shown.
+#pragma once
+
+#include "engine/Coroutine.h"
+
+namespace quenlit {
+
+class Ads {
+public:
+    static bool BannerVisible() { return false; }
+    static int BannerHeight() { return 0; }
+    static void LoadInterstitial() {}
+    static engine::Co ShowInterstitialAd(float delay);
+};
+
+}  // namespace quenlit

@@ -1,0 +1,52 @@
+#include "ui/GameUI.h"
+
+#include "core/EventHandler.h"
+#include "core/GameController.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+#include "multiplayer/Multiplayer.h"
+#include "ui/UIController.h"
+#include "util/ScreenUtil.h"
+
+namespace quenlit {
+
+GameUI* GameUI::Instance() { return engine::World::Current().Instance<GameUI>(); }
+void GameUI::Awake() { world().RegisterInstance(this); }
+void GameUI::OnDestroy() { world().UnregisterInstance(this); }
+void GameUI::OnEnable() { EventHandler::onScreenOrientationChanged().Subscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this)); }
+void GameUI::OnDisable() { EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this)); }
+void GameUI::Start() { Layout(); }
+
+void GameUI::Show() {
+    if (auto* ui = UIController::Instance()) ui->ShowPanel(panel);
+    if (engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr) rp->SetActive(false);
+}
+
+void GameUI::Rematch() {
+    GameController* gc = GameController::Instance();
+    if (!gc) return;
+    if (gc->gameType == GameController::GameType::Singleplayer) {
+        gc->Rematch();
+        return;
+    }
+    if (engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr) {
+        if (engine::GameObject* b = rp->Find("RematchButton"))
+            if (auto* button = b->GetComponent<engine::Button>()) button->interactable = false;
+        if (engine::GameObject* w = rp->Find("WaitingText")) w->SetActive(true);
+    }
+    if (Multiplayer* mp = Multiplayer::Instance()) mp->RematchRequest();
+}
+
+void GameUI::HandleScreenOrientationChanged() { Layout(); }
+
+void GameUI::Layout() {
+    engine::GameObject* bar = panel ? panel->Find("Panel") : nullptr;
+    if (!bar) return;
+    // Phones narrower than 600 px held upright keep the bar clear of the status area.
+    bool narrowPortrait = ScreenUtil::width() < 600 && ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
+    float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
+    bar->rectTransform().offsetMax = {0, narrowPortrait ? -30.0f / scaler : 0.0f};
+}
+
+}  // namespace quenlit

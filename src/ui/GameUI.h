@@ -1,0 +1,32 @@
+// The screen around the board: the top bar of names, score and turn line (written by the
+// game controller) and the result panel with its rematch button.
+#pragma once
+
+#include "engine/Behaviour.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace quenlit {
+
+class GameUI : public engine::Behaviour {
+public:
+    static GameUI* Instance();
+    void Awake() override;
+    void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+
+    void Show();
+    void Rematch();
+
+    engine::GameObject* panel = nullptr;
+
+private:
+    void HandleScreenOrientationChanged();
+    void Layout();
+};
+
+}  // namespace quenlit
