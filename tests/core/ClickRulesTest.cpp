@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "core/EventHandler.h"
+#include "engine/Camera.h"
+#include "multiplayer/Multiplayer.h"
+#include "support/GameFixture.h"
+
+namespace quenlit::test {
+namespace {
+
+class ClickRulesTest : public GameFixture {
+protected:
+    engine::Vec2 ScreenOf(int id) { return engine::Camera::main()->WorldToScreenPoint(gc->side(id)->gameObject().WorldPosition()); }
+};
+
+TEST_F(ClickRulesTest, DrawnSidesAndBoardsNotRunningIgnoreClicks) {
+    Start(3);
+    gc->side(0)->OnClick();
+    ASSERT_EQ(DrawnSideIds(), (std::vector<int>{0}));
+    EXPECT_EQ(gc->currentPlayer, 1);
+    gc->side(0)->OnClick();  // already drawn
+    gc->gameState = GameController::GameState::Ended;
+    gc->side(1)->OnClick();
+    gc->gameState = GameController::GameState::Menu;
+    gc->side(2)->OnClick();
+    EXPECT_EQ(DrawnSideIds(), (std::vector<int>{0}));
+    EXPECT_EQ(gc->currentPlayer, 1);
+}
+
+TEST_F(ClickRulesTest, WhoMayClickDependsOnTheKindOfGame) {
+    Start(3, /*ai=*/true);
+    gc->currentPlayer = 1;
+    gc->side(0)->OnClick();  // the computer's turn: the person is ignored
+    EXPECT_FALSE(gc->side(0)->clicked());
+
+    Start(3, /*ai=*/false);
+    gc->side(0)->OnClick();
+    gc->side(1)->OnClick();  // two people share the device: both turns are accepted
+    EXPECT_TRUE(gc->side(0)->clicked());
+    EXPECT_TRUE(gc->side(1)->clicked());
+
+    Start(3);
+    gc->gameType = GameController::GameType::Multiplayer;
+    Multiplayer::Instance()->myParticipant.selectedPlayerId = 2;
+    gc->currentPlayer = 0;
+    gc->side(2)->OnClick();
+    EXPECT_FALSE(gc->side(2)->clicked());
+    gc->currentPlayer = 1;
+    gc->side(2)->OnClick();
+    EXPECT_TRUE(gc->side(2)->clicked());
+    EXPECT_EQ(gc->side(2)->owner(), 1);
+}
+
+TEST_F(ClickRulesTest, OneSideClosingTwoBoxesCreditsBothAndAnnouncesOnce) {
+    Start(2);
+    // Boxes (0,0) and (0,1) each get three sides; side 3 is their shared side.
+    Draw({0, 2, 5, 1, 4, 6});
+    int before = gc->currentPlayer;
+    events.clear();
+    gc->side(3)->OnClick();
+    std::vector<std::string> order;
+    for (auto& e : events)
+        if (e.ev == "box" || e.ev == "side" || e.ev == "turn") order.push_back(e.ev);
+    EXPECT_EQ(order, (std::vector<std::string>{"side", "box", "box"}));
+    EXPECT_EQ(gc->currentPlayer, before);
+    EXPECT_EQ(gc->mPlayerFilledBoxesCount[static_cast<std::size_t>(before)], 2);
+}
+
+TEST_F(ClickRulesTest, BoxOrTurnHandlersRunBeforeTheSideClickedOnes) {
+    struct Probe {
+        std::vector<std::string> seen;
+        void Box() { seen.push_back("box"); }
+        void Next() { seen.push_back("next"); }
+        void Side(int) { seen.push_back("side"); }
+    } probe;
+    EventHandler::onBoxFilled().Subscribe(Bind<&Probe::Box>(&probe));
+    EventHandler::onNextPlayer().Subscribe(Bind<&Probe::Next>(&probe));
+    EventHandler::onSideClicked().Subscribe(Bind<&Probe::Side>(&probe));
+    Start(2);
+    gc->side(0)->OnClick();
+    Draw({2, 3});
+    probe.seen.clear();
+    gc->side(5)->OnClick();  // closes box (0,0)
+    EXPECT_EQ(probe.seen, (std::vector<std::string>{"box", "side"}));
+    EventHandler::onBoxFilled().Unsubscribe(Bind<&Probe::Box>(&probe));
+    EventHandler::onNextPlayer().Unsubscribe(Bind<&Probe::Next>(&probe));
+    EventHandler::onSideClicked().Unsubscribe(Bind<&Probe::Side>(&probe));
+}
+
+TEST_F(ClickRulesTest, TheFirstPersonMoveSetsTheComputersStartCorner) {
+    struct Case {
+        int size, id;
+        GameController::StartSide expected;
+    };
+    // 5x5: half = 2. Side 4 is horizontal (row 0, col 4); 2x2: half = 1, side 7 is
+    // horizontal (row 1, col 0).
+    for (Case c : {Case{5, 4, GameController::StartSide::BottomLeft}, Case{5, 0, GameController::StartSide::BottomRight},
+                   Case{5, 59, GameController::StartSide::TopLeft}, Case{5, 55, GameController::StartSide::TopRight},
+                   Case{2, 7, GameController::StartSide::TopRight}}) {
+        SCOPED_TRACE(c.id);
+        Start(c.size);
+        gc->AIStartSide = GameController::StartSide::TopLeft;
+        gc->side(c.id)->OnClick();
+        EXPECT_EQ(gc->AIStartSide, c.expected);
+        EXPECT_FALSE(gc->firstMove);
+        gc->side(c.id == 0 ? 1 : 0)->OnClick();  // a second move leaves the corner alone
+        EXPECT_EQ(gc->AIStartSide, c.expected);
+    }
+}
+
+TEST_F(ClickRulesTest, TouchClicksOnlyInItsFirstFrameAndOnlyAlone) {
+    Start(3);
+    engine::Input& in = world.input();
+    in.TouchDown(0, ScreenOf(0));
+    Frames(1);
+    EXPECT_TRUE(gc->side(0)->clicked());
+    in.TouchMove(0, ScreenOf(1));  // the same touch moving onto another side
+    Frames(1);
+    EXPECT_FALSE(gc->side(1)->clicked());
+    in.TouchUp(0, ScreenOf(1));
+    Frames(2);
+    // Two fingers together: neither is read as a click, the mouse is read instead.
+    in.TouchDown(1, ScreenOf(2));
+    in.TouchDown(2, ScreenOf(3));
+    Frames(1);
+    EXPECT_FALSE(gc->side(2)->clicked());
+    EXPECT_FALSE(gc->side(3)->clicked());
+}
+
+TEST_F(ClickRulesTest, AHeldMouseButtonClicksOnlyInTheFrameItWentDown) {
+    Start(3);
+    engine::Input& in = world.input();
+    in.MouseMove(ScreenOf(4));
+    in.MouseButton(0, true);
+    Frames(1);
+    EXPECT_TRUE(gc->side(4)->clicked());
+    in.MouseMove(ScreenOf(5));
+    Frames(3);
+    EXPECT_FALSE(gc->side(5)->clicked());
+    gc->ignoreInput = true;
+    in.MouseButton(0, false);
+    Frames(1);
+    in.MouseButton(0, true);
+    Frames(1);
+    EXPECT_FALSE(gc->side(5)->clicked());
+}
+
+TEST_F(ClickRulesTest, WhereHitAreasOverlapTheNearestSideCentreWins) {
+    Start(3);
+    // Near the dot between side 0 (horizontal, to its right) and side 3 (vertical, below
+    // it) both hit areas overlap; a point a little right of the dot and a hair below is
+    // nearer side 0's centre.
+    constexpr float u = 3.9375f;
+    engine::Vec3 dot{-3 * u, 3 * u, 0};
+    engine::Camera* cam = engine::Camera::main();
+    engine::Ray ray = cam->ScreenPointToRay(cam->WorldToScreenPoint({dot.x + 1.0f, dot.y - 0.8f, 0}));
+    gc->CheckSideClick(ray);
+    EXPECT_TRUE(gc->side(0)->clicked());
+    EXPECT_FALSE(gc->side(3)->clicked());
+}
+
+}  // namespace
+}  // namespace quenlit::test
