@@ -104,6 +104,10 @@ void GameController::CheckSideClick(const engine::Ray& ray) {
 }
 
 void GameController::StartGame() {
+    world().Log("game", {{"size", mBoardSize},
+                         {"type", gameType == GameType::Singleplayer ? "Singleplayer" : "Multiplayer"},
+                         {"ai", AIActive},
+                         {"aistarts", aiStarts}});
     if (auto* cc = CameraController::Instance()) cc->SetEnabled(true);
     if (auto* ui = GameUI::Instance()) ui->Show();
     Multiplayer* mp = Multiplayer::Instance();
@@ -130,10 +134,6 @@ void GameController::StartGame() {
         SetText(bar, "Player1Name", AIActive ? "You" : "Player 1");
         SetText(bar, "Player2Name", AIActive ? "AI" : "Player 2");
     }
-    world().Log("game", {{"size", mBoardSize},
-                         {"type", gameType == GameType::Singleplayer ? "Singleplayer" : "Multiplayer"},
-                         {"ai", AIActive},
-                         {"aistarts", aiStarts}});
     if (aiStarts && gameType == GameType::Singleplayer && AIActive) {
         currentPlayer = 1;
         RefreshTurnText();
