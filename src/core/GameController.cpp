@@ -1,5 +1,7 @@
 #include "core/GameController.h"
 
+#include <algorithm>
+
 #include "core/Achievements.h"
 #include "core/Box.h"
 #include "core/CameraController.h"
@@ -27,6 +29,8 @@ namespace {
 // Half the distance between neighbouring dots.
 constexpr float kU = 3.9375f;
 constexpr float kStep = 7.875f;
+// Room left beside the outermost dots when the view must widen to fit the board.
+constexpr float kBoardMargin = 2.5f;
 }  // namespace
 
 GameController* GameController::Instance() {
@@ -74,6 +78,8 @@ Side* GameController::side(int id) const {
 }
 
 void GameController::Update() {
+    // A resized window gets the camera placed anew, so the board stays whole and centred.
+    if (gameState != GameState::Menu && (ScreenUtil::width() != mCameraScreenWidth || ScreenUtil::height() != mCameraScreenHeight)) InitCamera();
     if (gameState != GameState::Running || ignoreInput) return;
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
@@ -231,6 +237,14 @@ void GameController::InitCamera() {
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
     float size = static_cast<float>(OrthographicSizeFor(mBoardSize));
+    // The size rule suits phone shapes; on a narrower screen (a tall window, a 15x15
+    // board on a long phone) it would cut off the board's sides, so widen the view just
+    // enough to show the whole board.
+    float aspect = static_cast<float>(std::max(1, ScreenUtil::width())) / static_cast<float>(std::max(1, ScreenUtil::height()));
+    float halfBoard = static_cast<float>(mBoardSize) * kU + kBoardMargin;
+    if (halfBoard > size * aspect) size = halfBoard / aspect;
+    mCameraScreenWidth = ScreenUtil::width();
+    mCameraScreenHeight = ScreenUtil::height();
     engine::GameObject& go = cam->gameObject();
     go.transform.localPosition = {0, 0, -100};
     cam->orthographicSize = size;

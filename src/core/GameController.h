@@ -129,6 +129,7 @@ private:
     std::vector<Box*> mBoxes;
     std::vector<Side*> mSides;
     engine::AudioSource* mAudio = nullptr;
+    int mCameraScreenWidth = 0, mCameraScreenHeight = 0;  // screen the camera was placed for
     // Owner token of the computer's pending moves, so they can be stopped on their own.
     char mAIOwner = 0;
 };

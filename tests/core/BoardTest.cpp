@@ -96,6 +96,41 @@ TEST_F(BoardTest, PiecesSitOnTheGridCentredOnTheOrigin) {
     EXPECT_EQ(at(*gc->mDotsPanel->GetChild(35)), (engine::Vec3{5 * u, -5 * u, 0}));
 }
 
+TEST_F(BoardTest, TheWholeBoardStaysOnScreenWhateverItsShape) {
+    struct Case {
+        int w, h, n;
+        float ortho;  // 0: only check that the board fits
+    };
+    for (Case c : {Case{1080, 1920, 5, 42}, Case{1920, 1080, 15, 122}, Case{1080, 1920, 2, 21}, Case{400, 1000, 5, 0}, Case{1080, 2340, 15, 0},
+                   Case{300, 1200, 15, 0}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " n=" + std::to_string(c.n));
+        world.screen().width = c.w;
+        world.screen().height = c.h;
+        Start(c.n);
+        engine::Camera* cam = engine::Camera::main();
+        if (c.ortho > 0) {
+            EXPECT_EQ(cam->orthographicSize, c.ortho);
+        }
+        for (int corner : {0, c.n, static_cast<int>(gc->mDotsPanel->childCount()) - 1 - c.n, static_cast<int>(gc->mDotsPanel->childCount()) - 1}) {
+            engine::Vec2 p = cam->WorldToScreenPoint(gc->mDotsPanel->GetChild(static_cast<std::size_t>(corner))->WorldPosition());
+            EXPECT_GE(p.x, 0);
+            EXPECT_LE(p.x, c.w);
+            EXPECT_GE(p.y, 0);
+            EXPECT_LE(p.y, c.h);
+        }
+    }
+    // A resized window places the camera again.
+    world.screen().width = 300;
+    world.screen().height = 1200;
+    Start(15);
+    float narrow = engine::Camera::main()->orthographicSize;
+    world.screen().width = 1200;
+    world.screen().height = 900;
+    Frames(1);
+    EXPECT_EQ(engine::Camera::main()->orthographicSize, 122.0f);
+    EXPECT_GT(narrow, 122.0f);
+}
+
 TEST_F(BoardTest, NotClickedSidesKeepTopLeftRightBottomOrder) {
     Start(3);
     Box* b = gc->box(1, 1);
