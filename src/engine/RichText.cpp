@@ -42,44 +42,10 @@ std::size_t MatchSizeTag(std::string_view s, std::size_t at, float& size) {
     return i + 1 - at;
 }
 
-// Collects runs line by line. Every line gets at least one run, even an empty one, so
-// blank lines keep their height and the painter never has to guess where lines are.
-class RunBuilder {
-public:
-    explicit RunBuilder(std::vector<TextRun>& out) : mOut(out) {}
-
-    void Append(std::string_view chars, bool bold, float size) {
-        if (chars.empty()) return;
-        if (mLineHasRun && mOut.back().bold == bold && mOut.back().size == size) {
-            mOut.back().text.append(chars);
-            return;
-        }
-        mOut.push_back({std::string(chars), bold, size, !mLineHasRun && mLine > 0});
-        mLineHasRun = true;
-    }
-
-    void NewLine(bool bold, float size) {
-        if (!mLineHasRun) mOut.push_back({std::string(), bold, size, mLine > 0});
-        ++mLine;
-        mLineHasRun = false;
-    }
-
-    // A text ending in '\n' ends with an empty line.
-    void Finish(bool bold, float size) {
-        if (mLine > 0 && !mLineHasRun) mOut.push_back({std::string(), bold, size, true});
-    }
-
-private:
-    std::vector<TextRun>& mOut;
-    std::size_t mLine = 0;
-    bool mLineHasRun = false;
-};
-
 }  // namespace
 
 std::vector<TextRun> ParseRichText(std::string_view text, float baseSize, bool baseBold, bool richText) {
     std::vector<TextRun> runs;
-    RunBuilder out(runs);
     // Bold nests as a count; sizes as a stack so </size> returns to the outer size.
     // A closing tag with nothing open is just characters.
     int boldDepth = 0;
@@ -87,17 +53,34 @@ std::vector<TextRun> ParseRichText(std::string_view text, float baseSize, bool b
     auto bold = [&] { return baseBold || boldDepth > 0; };
     auto size = [&] { return sizes.empty() ? baseSize : sizes.back(); };
 
-    std::size_t literalStart = 0;
-    auto flush = [&](std::size_t end) {
-        out.Append(text.substr(literalStart, end - literalStart), bold(), size());
+    // Every line gets at least one run, even an empty one, so blank lines keep their
+    // height and the painter never has to guess where lines are.
+    std::size_t line = 0;
+    bool lineHasRun = false;
+    auto append = [&](std::string_view chars) {
+        if (chars.empty()) return;
+        if (lineHasRun && runs.back().bold == bold() && runs.back().size == size()) {
+            runs.back().text.append(chars);
+            return;
+        }
+        runs.push_back({std::string(chars), bold(), size(), !lineHasRun && line > 0});
+        lineHasRun = true;
     };
+    auto newLine = [&] {
+        if (!lineHasRun) runs.push_back({std::string(), bold(), size(), line > 0});
+        ++line;
+        lineHasRun = false;
+    };
+
+    std::size_t literalStart = 0;
+    auto flush = [&](std::size_t end) { append(text.substr(literalStart, end - literalStart)); };
 
     std::size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
         if (c == '\n') {
             flush(i);
-            out.NewLine(bold(), size());
+            newLine();
             literalStart = ++i;
             continue;
         }
@@ -132,7 +115,8 @@ std::vector<TextRun> ParseRichText(std::string_view text, float baseSize, bool b
         literalStart = i;
     }
     flush(text.size());
-    out.Finish(bold(), size());
+    // A text ending in '\n' ends with an empty line.
+    if (line > 0 && !lineHasRun) runs.push_back({std::string(), bold(), size(), true});
     return runs;
 }
 

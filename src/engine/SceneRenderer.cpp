@@ -61,7 +61,9 @@ void DrawSprite(const SpriteRenderer& s, const Camera& cam, Painter& painter) {
     float half = std::min(r.w, r.h) / 2;
     switch (s.shape) {
         case SpriteRenderer::Shape::Rect: painter.FillRect(r, s.color); break;
-        case SpriteRenderer::Shape::RoundedRect: painter.FillRoundedRect(r, half, s.color); break;
+        case SpriteRenderer::Shape::RoundedRect:
+            painter.FillRoundedRect(r, s.cornerRadius < 0 ? half : std::min(half, s.cornerRadius / cam.UnitsPerPixel()), s.color);
+            break;
         case SpriteRenderer::Shape::Circle: painter.FillCircle(r.Center(), half, s.color); break;
     }
 }

@@ -12,6 +12,8 @@ public:
     enum class Shape { Rect, RoundedRect, Circle };
     Shape shape = Shape::Rect;
     Vec2 size{1, 1};
+    // RoundedRect corners in local units; below zero rounds the short ends fully (a pill).
+    float cornerRadius = -1;
     Color color = Color::White();
     int sortingOrder = 0;
 };

@@ -66,6 +66,7 @@ void BuildBox(GameObject& go) {
     auto* s = go.AddComponent<engine::SpriteRenderer>();
     s->shape = engine::SpriteRenderer::Shape::RoundedRect;
     s->size = {style::kBoxSize, style::kBoxSize};
+    s->cornerRadius = style::kBoxCornerRadius;
     s->color = Color::Clear();
     s->sortingOrder = 1;
     go.AddComponent<Box>()->sprite = s;
@@ -97,29 +98,25 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     GameObject* result = UiChild(*panel, "ResultPanel");
     result->rectTransform().SetStretch({0, 0}, {1, 1});
     result->AddComponent<engine::Image>()->color = style::kShade;
+    // Card, result, button and waiting line are placed together by GameUI's layout,
+    // beside or below the board so the finished board stays in view.
     GameObject* card = UiChild(*result, "Card");
-    card->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 560});
     auto* cardImage = card->AddComponent<engine::Image>();
     cardImage->color = style::kPanel;
     cardImage->shape = engine::Image::Shape::RoundedRect;
     cardImage->cornerRadius = 36;
-    // The result texts live on the result panel itself so that the controller finds
-    // them by name; they are placed over the card.
-    auto* resultText = AddText(*result, "GameResult", "", 96, style::kInk, A::MiddleCenter);
+    auto* resultText = AddText(*result, "GameResult", "", 84, style::kInk, A::MiddleCenter);
     resultText->bold = true;
-    resultText->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 140}, {800, 160});
     GameObject* rematch = UiChild(*result, "RematchButton");
-    rematch->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {520, 150});
     auto* rematchImage = rematch->AddComponent<engine::Image>();
     rematchImage->color = style::kButton;
     rematchImage->shape = engine::Image::Shape::RoundedRect;
     rematchImage->cornerRadius = 40;
     rematch->AddComponent<engine::Button>();
-    auto* rematchLabel = AddText(*rematch, "Text", "Rematch", 60, Color::White(), A::MiddleCenter);
+    auto* rematchLabel = AddText(*rematch, "Text", "Rematch", 54, Color::White(), A::MiddleCenter);
     rematchLabel->bold = true;
     rematchLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
-    auto* waiting = AddText(*result, "WaitingText", "Waiting for the other players...", 42, style::kMutedInk, A::MiddleCenter);
-    waiting->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {800, 80});
+    auto* waiting = AddText(*result, "WaitingText", "Waiting for the other players...", 38, style::kMutedInk, A::MiddleCenter);
     waiting->gameObject().SetActive(false);
     result->SetActive(false);
     return panel;

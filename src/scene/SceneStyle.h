@@ -13,13 +13,14 @@ inline constexpr engine::Color kOpenSide{0.86f, 0.85f, 0.82f, 1};
 inline constexpr engine::Color kBar{1, 1, 1, 0.92f};
 inline constexpr engine::Color kPanel{1, 1, 1, 0.97f};
 inline constexpr engine::Color kButton{0.2f, 0.55f, 0.95f, 1};
-inline constexpr engine::Color kShade{0, 0, 0, 0.25f};
+inline constexpr engine::Color kShade{0, 0, 0, 0.12f};
 
 // Board units: dots 7.875 apart.
 inline constexpr float kDotDiameter = 1.7f;
 inline constexpr float kSideLength = 6.4f;
 inline constexpr float kSideThickness = 1.0f;
 inline constexpr float kBoxSize = 6.6f;
+inline constexpr float kBoxCornerRadius = 0.9f;
 // Generous hit area so a finger finds the side; neighbours overlap near the dots and
 // the nearest side wins.
 inline constexpr float kSideHitLength = 7.875f;

@@ -1,7 +1,6 @@
-// The game's sounds, made from sine partials at start-up instead of shipped as files:
-// "side", "box0", "box1", "win", "draw" and "lost". Each clip is mono 16-bit at 44100 Hz,
-// short, peaks well below full scale and starts and ends in silence (no clicks). Clips
-// are built once per process, on first use, from any thread.
+// The game's sounds, synthesised instead of shipped: "side", "box0", "box1", "win", "draw",
+// "lost". Each is mono 16-bit 44100 Hz, short, well below full scale, silent at both ends
+// (no clicks), and built once per process on first use, safely from any thread.
 #pragma once
 
 #include <string_view>

@@ -41,12 +41,34 @@ void GameUI::Rematch() {
 void GameUI::HandleScreenOrientationChanged() { Layout(); }
 
 void GameUI::Layout() {
+    LayoutResult();
     engine::GameObject* bar = panel ? panel->Find("Panel") : nullptr;
     if (!bar) return;
     // Phones narrower than 600 px held upright keep the bar clear of the status area.
     bool narrowPortrait = ScreenUtil::width() < 600 && ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
     float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
     bar->rectTransform().offsetMax = {0, narrowPortrait ? -30.0f / scaler : 0.0f};
+}
+
+}  // namespace quenlit
+
+namespace quenlit {
+
+void GameUI::LayoutResult() {
+    engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr;
+    if (!rp) return;
+    // Below the board when upright, beside it when turned: the board stays readable.
+    bool portrait = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
+    engine::Vec2 anchor = portrait ? engine::Vec2{0.5f, 0.13f} : engine::Vec2{0.84f, 0.5f};
+    struct Piece {
+        const char* name;
+        float y;
+        engine::Vec2 size;
+    };
+    for (Piece p : {Piece{"Card", 0, {600, 440}}, Piece{"GameResult", 110, {580, 130}}, Piece{"RematchButton", -40, {440, 130}},
+                    Piece{"WaitingText", -150, {580, 70}}}) {
+        if (engine::GameObject* go = rp->Find(p.name)) go->rectTransform().SetAnchored(anchor, {0.5f, 0.5f}, {0, p.y}, p.size);
+    }
 }
 
 }  // namespace quenlit

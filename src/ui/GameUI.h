@@ -27,6 +27,7 @@ public:
 private:
     void HandleScreenOrientationChanged();
     void Layout();
+    void LayoutResult();
 };
 
 }  // namespace quenlit

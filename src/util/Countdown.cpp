@@ -9,10 +9,10 @@ namespace quenlit {
 
 namespace {
 
-// A float as the original runtime prints it by default: the shortest digits that read
+// A float in the game's standard text form (status texts, logs): the shortest digits that read
 // back as the same float, in fixed notation unless the decimal point lies more than
 // max(digits, 9) places to the right or more than 3 zeros to the left, then "1E+09"
-// style. Invariant culture: '.' as the separator, "NaN", "Infinity".
+// style. Never localised: '.' as the separator, "NaN", "Infinity".
 std::string FloatText(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";

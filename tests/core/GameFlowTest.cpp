@@ -126,3 +126,26 @@ TEST_F(GameFlowTest, TheTopBarMovesDownOnNarrowPortraitPhonesOnly) {
 
 }  // namespace
 }  // namespace quenlit::test
+
+namespace quenlit::test {
+namespace {
+
+TEST_F(GameFlowTest, TurningTheScreenIsNoticedWithinAFifthOfASecondAndRelaysOut) {
+    world.screen().width = 800;
+    world.screen().height = 480;
+    Start(3);
+    Frames(1);
+    world.screen().width = 480;
+    world.screen().height = 800;
+    Frames(13);  // the watch looks every 0.2 s
+    float y = gc->mGamePanel->Find("Panel")->rectTransform().offsetMax.y;
+    EXPECT_FLOAT_EQ(y * UIController::Instance()->canvasScaler(), -30.0f);
+    world.screen().width = 800;
+    world.screen().height = 480;
+    Frames(13);
+    EXPECT_EQ(gc->mGamePanel->Find("Panel")->rectTransform().offsetMax.y, 0.0f);
+    EXPECT_EQ(gc->mGamePanel->Find("ResultPanel/Card")->rectTransform().anchorMin, (engine::Vec2{0.84f, 0.5f}));
+}
+
+}  // namespace
+}  // namespace quenlit::test

@@ -111,7 +111,7 @@ TEST(Countdown, ToStringWritesFlagsAndShortestFloats) {
     c.Update(0.5f);
     EXPECT_EQ(c.ToString(), "[Countdown: active=True, initTime=3, timeLeft=2.5]");
 
-    // Floats as the original runtime writes them: the shortest text that reads back as the
+    // Floats in the game's standard text form: the shortest text that reads back as the
     // same float, switching to "E+XX" only for very large or very small magnitudes.
     const struct {
         float value;

@@ -1,7 +1,6 @@
-// Draws a World's scene into a software surface of the World's screen size, with no
-// window and no video subsystem, and saves it as PNG: the headless `shot` command and
-// the rendering tests. The surface and painter are kept between shots and rebuilt only
-// when the screen size changes.
+// Draws a World's scene into a software surface of its screen size, with no window or video
+// subsystem, and saves it as PNG (the headless `shot`, the rendering tests). Surface and
+// painter are kept between shots and rebuilt only when the screen size changes.
 #pragma once
 
 #include <SDL.h>

@@ -78,51 +78,45 @@ std::string FontKey(int size, bool bold) { return std::to_string(size) + (bold ?
 
 }  // namespace
 
-// ---- Lru
+// ---- Caches
 
 template <class V>
-V* SdlPainter::Lru<V>::Get(const std::string& key) {
-    auto it = mIndex.find(key);
-    if (it == mIndex.end()) return nullptr;
-    mOrder.splice(mOrder.begin(), mOrder, it->second);
+V* SdlPainter::Find(Cache<V>& c, const std::string& key) {
+    auto it = c.index.find(key);
+    if (it == c.index.end()) return nullptr;
+    c.order.splice(c.order.begin(), c.order, it->second);
     return &it->second->value;
 }
 
 template <class V>
-V& SdlPainter::Lru<V>::Put(const std::string& key, V value, std::size_t cost) {
-    if (auto it = mIndex.find(key); it != mIndex.end()) {
-        mCost -= it->second->cost;
-        mOrder.erase(it->second);
-        mIndex.erase(it);
+V& SdlPainter::Insert(Cache<V>& c, const std::string& key, V value, std::size_t cost) {
+    if (auto it = c.index.find(key); it != c.index.end()) {
+        c.cost -= it->second->cost;
+        c.order.erase(it->second);
+        c.index.erase(it);
     }
-    // Keep the new entry even if it alone is over budget: the caller holds on to it
-    // for the rest of this draw.
-    while (!mOrder.empty() && (mOrder.size() >= mMaxEntries || mCost + cost > mMaxCost)) {
-        mCost -= mOrder.back().cost;
-        mIndex.erase(mOrder.back().key);
-        mOrder.pop_back();
+    // The new entry stays even if it alone is over budget: the caller uses it right away.
+    while (!c.order.empty() && (c.order.size() >= c.maxEntries || c.cost + cost > c.maxCost)) {
+        c.cost -= c.order.back().cost;
+        c.index.erase(c.order.back().key);
+        c.order.pop_back();
     }
-    mOrder.push_front({key, std::move(value), cost});
-    mIndex[key] = mOrder.begin();
-    mCost += cost;
-    return mOrder.front().value;
+    c.order.push_front({key, std::move(value), cost});
+    c.index[key] = c.order.begin();
+    c.cost += cost;
+    return c.order.front().value;
 }
 
 template <class V>
-void SdlPainter::Lru<V>::Clear() {
-    mIndex.clear();
-    mOrder.clear();
-    mCost = 0;
+void SdlPainter::Empty(Cache<V>& c) {
+    c.index.clear();
+    c.order.clear();
+    c.cost = 0;
 }
 
 // ---- SdlPainter
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer)
-    : mRenderer(renderer),
-      mFonts(32, SIZE_MAX),
-      mLayouts(256, 8u << 20),
-      mTexts(1024, 48u << 20),
-      mDiscs(64, 32u << 20) {
+SdlPainter::SdlPainter(SDL_Renderer* renderer) : mRenderer(renderer) {
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
     if (!Fonts().ok()) return;
     if (TTF_Init() != 0) {
@@ -136,15 +130,15 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer)
 
 SdlPainter::~SdlPainter() {
     // Fonts must close before SDL_ttf shuts down; textures go with the renderer's owner.
-    mTexts.Clear();
-    mDiscs.Clear();
-    mFonts.Clear();
+    Empty(mTexts);
+    Empty(mDiscs);
+    Empty(mFonts);
     if (mTtfInit) TTF_Quit();
 }
 
 void SdlPainter::DropTextures() {
-    mTexts.Clear();
-    mDiscs.Clear();
+    Empty(mTexts);
+    Empty(mDiscs);
 }
 
 void SdlPainter::Clear(Color c) {
@@ -174,7 +168,7 @@ void SdlPainter::CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst) { SDL_R
 
 const SdlPainter::Sprite* SdlPainter::Disc(int d) {
     std::string key = std::to_string(d);
-    if (Sprite* s = mDiscs.Get(key)) return s;
+    if (Sprite* s = Find(mDiscs, key)) return s;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
         SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface);
     if (!surf) return nullptr;
@@ -193,7 +187,7 @@ const SdlPainter::Sprite* SdlPainter::Disc(int d) {
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
     ++mStats.discs;
-    return &mDiscs.Put(key, Sprite{std::move(tex), d, d}, std::size_t(d) * d * 4);
+    return &Insert(mDiscs, key, Sprite{std::move(tex), d, d}, std::size_t(d) * d * 4);
 }
 
 void SdlPainter::FillSpans(Vec2 centre, float radius, Color c) {
@@ -246,7 +240,7 @@ TTF_Font* SdlPainter::Font(int size, bool bold) {
     if (!mFontsReady) return nullptr;
     size = std::clamp(size, MIN_FONT_PX, MAX_FONT_PX);
     std::string key = FontKey(size, bold);
-    if (FontPtr* f = mFonts.Get(key)) return f->get();
+    if (FontPtr* f = Find(mFonts, key)) return f->get();
     const FontFiles& files = Fonts();
     const std::vector<unsigned char>& data = bold && !files.fakeBold ? files.bold : files.regular;
     FontPtr font(TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, size));
@@ -257,7 +251,7 @@ TTF_Font* SdlPainter::Font(int size, bool bold) {
         return nullptr;
     }
     if (bold && files.fakeBold) TTF_SetFontStyle(font.get(), TTF_STYLE_BOLD);
-    return mFonts.Put(key, std::move(font), 1).get();
+    return Insert(mFonts, key, std::move(font), 1).get();
 }
 
 int SdlPainter::MeasureWidth(TTF_Font* font, const std::string& text) {
@@ -370,7 +364,7 @@ const SdlPainter::Layout& SdlPainter::LayoutFor(const std::vector<TextRun>& runs
         bytes += r.text.size();
         if (bytes > MAX_TEXT_BYTES) break;
     }
-    if (Layout* l = mLayouts.Get(key)) return *l;
+    if (Layout* l = Find(mLayouts, key)) return *l;
 
     ++mStats.layouts;
     Layout layout;
@@ -396,12 +390,12 @@ const SdlPainter::Layout& SdlPainter::LayoutFor(const std::vector<TextRun>& runs
         if (bytes >= MAX_TEXT_BYTES) break;
     }
     endLine();
-    return mLayouts.Put(key, std::move(layout), key.size() * 2);
+    return Insert(mLayouts, key, std::move(layout), key.size() * 2);
 }
 
 const SdlPainter::Sprite* SdlPainter::TextSprite(const Segment& seg) {
     std::string key = FontKey(seg.size, seg.bold) + ':' + seg.text;
-    if (Sprite* s = mTexts.Get(key)) return s;
+    if (Sprite* s = Find(mTexts, key)) return s;
     TTF_Font* font = Font(seg.size, seg.bold);
     if (!font) return nullptr;
     // Rendered white and tinted at draw time, so a colour change costs nothing.
@@ -413,7 +407,7 @@ const SdlPainter::Sprite* SdlPainter::TextSprite(const Segment& seg) {
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
     ++mStats.textRenders;
     std::size_t cost = std::size_t(surf->w) * std::size_t(surf->h) * 4;
-    return &mTexts.Put(key, Sprite{std::move(tex), surf->w, surf->h}, cost);
+    return &Insert(mTexts, key, Sprite{std::move(tex), surf->w, surf->h}, cost);
 }
 
 void SdlPainter::DrawText(Rect r, const std::vector<TextRun>& runs, TextAlign h, TextVAlign v, Color c) {

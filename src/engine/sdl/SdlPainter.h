@@ -1,13 +1,13 @@
-// Paints shapes and text on an SDL_Renderer: a window's, or a software renderer over a
-// surface. Discs and rounded corners come from cached smooth-edged textures, text from
-// SDL_ttf with fonts, layouts and rendered strings kept in bounded caches, so a frame that
-// shows what the last one showed only copies textures. Without a font it draws no text.
+// Paints shapes and text on an SDL_Renderer (a window's, or software over a surface).
+// Discs and corners are smooth cached textures; fonts, layouts and rendered strings sit in
+// bounded caches, so a repeated frame only copies textures. Without a font, no text.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -75,25 +75,26 @@ private:
         int height = 0;
     };
 
-    // Least-recently-used map with string keys, bounded by entry count and a cost sum.
+    // Least-recently-used entries with string keys, bounded by count and by a cost sum
+    // (bytes, roughly). Find and Insert below keep it.
     template <class V>
-    class Lru {
-    public:
-        Lru(std::size_t maxEntries, std::size_t maxCost) : mMaxEntries(maxEntries), mMaxCost(maxCost) {}
-        V* Get(const std::string& key);
-        V& Put(const std::string& key, V value, std::size_t cost);
-        void Clear();
-
-    private:
+    struct Cache {
         struct Entry {
             std::string key;
             V value;
             std::size_t cost;
         };
-        std::list<Entry> mOrder;  // most recent first
-        std::unordered_map<std::string, typename std::list<Entry>::iterator> mIndex;
-        std::size_t mMaxEntries, mMaxCost, mCost = 0;
+        std::size_t maxEntries, maxCost;
+        std::list<Entry> order{};  // most recent first
+        std::unordered_map<std::string, typename std::list<Entry>::iterator> index{};
+        std::size_t cost = 0;
     };
+    template <class V>
+    static V* Find(Cache<V>& cache, const std::string& key);
+    template <class V>
+    static V& Insert(Cache<V>& cache, const std::string& key, V value, std::size_t cost);
+    template <class V>
+    static void Empty(Cache<V>& cache);
 
     TTF_Font* Font(int size, bool bold);
     const Layout& LayoutFor(const std::vector<TextRun>& runs, int maxWidth);
@@ -110,10 +111,10 @@ private:
     SDL_Renderer* mRenderer;
     bool mTtfInit = false;
     bool mFontsReady = false;
-    Lru<FontPtr> mFonts;
-    Lru<Layout> mLayouts;
-    Lru<Sprite> mTexts;
-    Lru<Sprite> mDiscs;
+    Cache<FontPtr> mFonts{.maxEntries = 32, .maxCost = SIZE_MAX};
+    Cache<Layout> mLayouts{.maxEntries = 256, .maxCost = 8u << 20};
+    Cache<Sprite> mTexts{.maxEntries = 1024, .maxCost = 48u << 20};
+    Cache<Sprite> mDiscs{.maxEntries = 64, .maxCost = 32u << 20};
     Stats mStats;
 };
 

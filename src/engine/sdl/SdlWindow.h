@@ -1,7 +1,6 @@
-// The desktop window: opens a resizable, hi-dpi aware SDL window with a vsync renderer
-// (a software one when no other works), turns SDL's events into a World's input, screen
-// size and quit request, and draws the World's scene into it. Positions handed to the
-// World are in drawable pixels, whatever the desktop's scaling.
+// The desktop window: a resizable, hi-dpi aware SDL window with a vsync renderer (software
+// when nothing else works). Turns SDL events into a World's input, screen size and quit
+// request, in drawable pixels whatever the desktop's scaling, and draws the scene.
 #pragma once
 
 #include <SDL.h>
