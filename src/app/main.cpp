@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
 // The log goes to a file or stdout, one flushed line per event, so another process can
 // follow it as it grows.
 class LogWriter {
@@ -96,6 +98,10 @@ int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
             window->Render(world);
         }
         if (o.exitAfterFrames > 0 && frame >= o.exitAfterFrames) break;
+        // Vsync paces us where it works; elsewhere (software GL, skipped frames) sleep
+        // out the rest of the 60 Hz frame instead of spinning.
+        double used = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+        if (used < kFrameSeconds - 0.001) SDL_Delay(static_cast<Uint32>((kFrameSeconds - used) * 1000.0));
     }
     world.Quit();
     return 0;

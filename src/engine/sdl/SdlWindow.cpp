@@ -98,11 +98,21 @@ bool SdlWindow::PumpEvents(World& world) {
         switch (e.type) {
             case SDL_QUIT: world.RequestQuit(); break;
             case SDL_WINDOWEVENT:
+                // Uncovered or restored: what was on screen may be gone, draw again.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    mRedraw = true;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                {
                     SyncScreen(world);
+                    mRedraw = true;
+                }
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: mPainter->DropTextures(); break;
+            case SDL_RENDER_DEVICE_RESET:
+                mPainter->DropTextures();
+                mRedraw = true;
+                break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID) in.MouseMove(ToPixels(float(e.motion.x), float(e.motion.y)));
                 break;
@@ -150,9 +160,17 @@ bool SdlWindow::PumpEvents(World& world) {
     return !world.quitRequested();
 }
 
-void SdlWindow::Render(World& world) {
-    RenderScene(world, *mPainter);
+bool SdlWindow::Render(World& world) {
+    // Record first: a frame that would draw exactly what is on screen is skipped, so a
+    // board waiting for a move costs almost nothing.
+    mFrame.Reset();
+    RenderScene(world, mFrame);
+    if (!mRedraw && mFrame == mShown) return false;
+    mFrame.Replay(*mPainter);
     SDL_RenderPresent(mRenderer.get());
+    std::swap(mFrame, mShown);
+    mRedraw = false;
+    return true;
 }
 
 bool SdlWindow::SaveScreenshot(World& world, const std::string& path) {
@@ -165,6 +183,7 @@ bool SdlWindow::SaveScreenshot(World& world, const std::string& path) {
               IMG_SavePNG(surf.get(), path.c_str()) == 0;
     if (!ok) std::fprintf(stderr, "quenlit: cannot save %s: %s\n", path.c_str(), SDL_GetError());
     SDL_RenderPresent(mRenderer.get());
+    mRedraw = true;
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/DrawList.h"
 #include "engine/Math.h"
 
 namespace engine {
@@ -29,7 +30,8 @@ public:
     // Starts the World's input frame and feeds it this frame's events. False once the
     // app should stop (window closed, or the World asked to quit).
     bool PumpEvents(World& world);
-    void Render(World& world);
+    // Draws and presents the frame; false when it was skipped as unchanged.
+    bool Render(World& world);
     // Draws the scene, saves it as a PNG and shows it. False (with the reason on stderr)
     // when the pixels could not be read or written.
     bool SaveScreenshot(World& world, const std::string& path);
@@ -58,6 +60,8 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> mRenderer;
     std::unique_ptr<SdlPainter> mPainter;
     bool mScreenSynced = false;
+    DrawList mFrame, mShown;  // this frame's drawing and what the window shows
+    bool mRedraw = true;
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> mFingers;
     std::vector<int> mLiftedIds;
 };

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "engine/Camera.h"
+#include "engine/DrawList.h"
+#include "engine/SceneRenderer.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/World.h"
+
+namespace engine {
+namespace {
+
+TEST(DrawList, AnUnchangedSceneRecordsTheSameFrameAndAnyVisibleChangeDiffers) {
+    World world;
+    World::Scope scope(world);
+    world.screen() = {400, 300, 160, -2};
+    GameObject* cam = world.root().AddChild("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>()->orthographicSize = 10;
+    auto* sprite = world.root().AddChild("Dot")->AddComponent<SpriteRenderer>();
+    auto frame = [&] {
+        DrawList d;
+        RenderScene(world, d);
+        return d;
+    };
+    DrawList first = frame();
+    EXPECT_EQ(first.size(), 2u);  // clear + sprite
+    EXPECT_TRUE(frame() == first);
+    sprite->color = Color{1, 0, 0, 1};
+    EXPECT_FALSE(frame() == first);
+    DrawList red = frame();
+    sprite->gameObject().transform.localPosition.x = 0.5f;
+    EXPECT_FALSE(frame() == red);
+    // Replaying records the same list again.
+    DrawList copy;
+    red.Replay(copy);
+    EXPECT_TRUE(copy == red);
+}
+
+}  // namespace
+}  // namespace engine
