@@ -26,6 +26,15 @@ Operations::Fn On(F f) {
 
 }  // namespace
 
+template <class T, void (T::*Method)()>
+void Operations::AddPlain(std::string name) {
+    Add(std::move(name), On<T>([](T& t, const std::vector<std::string>& args) {
+            if (!args.empty()) return std::string("takes no arguments");
+            (t.*Method)();
+            return std::string();
+        }));
+}
+
 Operations& Operations::Get() {
     static Operations ops;
     return ops;
@@ -44,37 +53,18 @@ std::vector<std::string> Operations::Names() const {
 }
 
 Operations::Operations() {
-    using Args = const std::vector<std::string>&;
-    Add("GameController.StartGame", On<GameController>([](GameController& g, Args) {
-            g.StartGame();
-            return std::string();
-        }));
-    Add("GameController.Rematch", On<GameController>([](GameController& g, Args) {
-            g.Rematch();
-            return std::string();
-        }));
-    Add("GameController.Clear", On<GameController>([](GameController& g, Args) {
-            g.Clear();
-            return std::string();
-        }));
-    Add("GameController.OpponentSideClick", On<GameController>([](GameController& g, Args a) {
+    AddPlain<GameController, &GameController::StartGame>("GameController.StartGame");
+    AddPlain<GameController, &GameController::Rematch>("GameController.Rematch");
+    AddPlain<GameController, &GameController::Clear>("GameController.Clear");
+    Add("GameController.OpponentSideClick", On<GameController>([](GameController& g, const std::vector<std::string>& a) {
             int id = 0;
             if (a.size() != 1 || !ParseInt(a[0], id)) return std::string("expects one side id");
             g.OpponentSideClick(id);
             return std::string();
         }));
-    Add("GameUI.Show", On<GameUI>([](GameUI& g, Args) {
-            g.Show();
-            return std::string();
-        }));
-    Add("GameUI.Rematch", On<GameUI>([](GameUI& g, Args) {
-            g.Rematch();
-            return std::string();
-        }));
-    Add("UIController.OnBackButtonClicked", On<UIController>([](UIController& u, Args) {
-            u.OnBackButtonClicked();
-            return std::string();
-        }));
+    AddPlain<GameUI, &GameUI::Show>("GameUI.Show");
+    AddPlain<GameUI, &GameUI::Rematch>("GameUI.Rematch");
+    AddPlain<UIController, &UIController::OnBackButtonClicked>("UIController.OnBackButtonClicked");
 }
 
 }  // namespace quenlit

@@ -22,6 +22,9 @@ public:
 
 private:
     Operations();
+    // An operation without arguments on a single-instance class.
+    template <class T, void (T::*Method)()>
+    void AddPlain(std::string name);
     std::map<std::string, Fn> mOps;
 };
 

@@ -83,6 +83,8 @@ TEST_F(HarnessGamesTest, UntilSeesTheEventsOfThePreviousCommandAndTimesOut) {
     Run("until ev=side player=0");
     Run("until ev=side player=1 timeout=1");
     Run("until ev=turn player=0");
+    Run("call GameController.OpponentSideClick 0");  // already drawn: reported, not drawn again
+    Run("until ev=error code=side-already-clicked");
     bool done = false;
     EXPECT_EQ(harness.Execute("until ev=result timeout=0.5", done), Harness::EXIT_TIMEOUT);
     EXPECT_NE(harness.lastError().find("ev=result"), std::string::npos);
@@ -99,6 +101,7 @@ TEST_F(HarnessGamesTest, BadLinesAreClearErrors) {
     for (Case c : {Case{"jump 3", "unknown command"}, Case{"side 99", "no such side"}, Case{"side x", "side id"},
                    Case{"game size=16", "2 to 15"}, Case{"game size=1", "2 to 15"}, Case{"game ai=maybe", "on or off"},
                    Case{"tap NoSuchThing", "no active object"}, Case{"tap Twin", "matches 2 objects"}, Case{"call Nobody.Nothing", "unknown operation"},
+                   Case{"call GameUI.Rematch now", "takes no arguments"}, Case{"call GameController.OpponentSideClick x", "one side id"},
                    Case{"wait -1", "seconds"}, Case{"frames many", "whole number"}, Case{"key home", "key back"}, Case{"until player=1", "ev=NAME"}}) {
         SCOPED_TRACE(c.line);
         bool done = false;
