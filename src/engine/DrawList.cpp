@@ -2,8 +2,10 @@
 
 namespace engine {
 
-bool DrawList::TextOp::operator==(const TextOp& o) const {
-    if (!SameRect(r, o.r) || h != o.h || v != o.v || !(c == o.c) || runs.size() != o.runs.size()) return false;
+bool DrawList::Op::operator==(const Op& o) const {
+    if (kind != o.kind || !(c == o.c) || radius != o.radius || !(centre == o.centre)) return false;
+    if (r.x != o.r.x || r.y != o.r.y || r.w != o.r.w || r.h != o.r.h) return false;
+    if (h != o.h || v != o.v || runs.size() != o.runs.size()) return false;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const TextRun &a = runs[i], &b = o.runs[i];
         if (a.text != b.text || a.bold != b.bold || a.size != b.size || a.newline != b.newline) return false;
@@ -12,22 +14,14 @@ bool DrawList::TextOp::operator==(const TextOp& o) const {
 }
 
 void DrawList::Replay(Painter& target) const {
-    for (const auto& op : mOps) {
-        std::visit(
-            [&](const auto& o) {
-                using T = std::decay_t<decltype(o)>;
-                if constexpr (std::is_same_v<T, ClearOp>)
-                    target.Clear(o.c);
-                else if constexpr (std::is_same_v<T, RectOp>)
-                    target.FillRect(o.r, o.c);
-                else if constexpr (std::is_same_v<T, RoundedOp>)
-                    target.FillRoundedRect(o.r, o.radius, o.c);
-                else if constexpr (std::is_same_v<T, CircleOp>)
-                    target.FillCircle(o.centre, o.radius, o.c);
-                else
-                    target.DrawText(o.r, o.runs, o.h, o.v, o.c);
-            },
-            op);
+    for (const Op& op : mOps) {
+        switch (op.kind) {
+            case Kind::Clear: target.Clear(op.c); break;
+            case Kind::Rect: target.FillRect(op.r, op.c); break;
+            case Kind::RoundedRect: target.FillRoundedRect(op.r, op.radius, op.c); break;
+            case Kind::Circle: target.FillCircle(op.centre, op.radius, op.c); break;
+            case Kind::Text: target.DrawText(op.r, op.runs, op.h, op.v, op.c); break;
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 // presenting a frame in which nothing visible changed.
 #pragma once
 
-#include <variant>
 #include <vector>
 
 #include "engine/Painter.h"
@@ -12,12 +11,16 @@ namespace engine {
 
 class DrawList : public Painter {
 public:
-    void Clear(Color c) override { mOps.push_back(ClearOp{c}); }
-    void FillRect(Rect r, Color c) override { mOps.push_back(RectOp{r, c}); }
-    void FillRoundedRect(Rect r, float radius, Color c) override { mOps.push_back(RoundedOp{r, radius, c}); }
-    void FillCircle(Vec2 centre, float radius, Color c) override { mOps.push_back(CircleOp{centre, radius, c}); }
+    void Clear(Color c) override { Push({Kind::Clear, {}, {}, 0, c}); }
+    void FillRect(Rect r, Color c) override { Push({Kind::Rect, r, {}, 0, c}); }
+    void FillRoundedRect(Rect r, float radius, Color c) override { Push({Kind::RoundedRect, r, {}, radius, c}); }
+    void FillCircle(Vec2 centre, float radius, Color c) override { Push({Kind::Circle, {}, centre, radius, c}); }
     void DrawText(Rect r, const std::vector<TextRun>& runs, TextAlign h, TextVAlign v, Color c) override {
-        mOps.push_back(TextOp{r, runs, h, v, c});
+        Op op{Kind::Text, r, {}, 0, c};
+        op.runs = runs;
+        op.h = h;
+        op.v = v;
+        Push(std::move(op));
     }
 
     void Replay(Painter& target) const;
@@ -26,38 +29,22 @@ public:
     bool operator==(const DrawList& o) const { return mOps == o.mOps; }
 
 private:
-    struct ClearOp {
-        Color c;
-        bool operator==(const ClearOp&) const = default;
+    enum class Kind { Clear, Rect, RoundedRect, Circle, Text };
+    // One flat record for every kind: simple to compare, and no variant of vectors.
+    struct Op {
+        Kind kind = Kind::Clear;
+        Rect r{};
+        Vec2 centre{};
+        float radius = 0;
+        Color c{};
+        std::vector<TextRun> runs{};
+        TextAlign h = TextAlign::Left;
+        TextVAlign v = TextVAlign::Top;
+        bool operator==(const Op& o) const;
     };
-    struct RectOp {
-        Rect r;
-        Color c;
-        bool operator==(const RectOp& o) const { return SameRect(r, o.r) && c == o.c; }
-    };
-    struct RoundedOp {
-        Rect r;
-        float radius;
-        Color c;
-        bool operator==(const RoundedOp& o) const { return SameRect(r, o.r) && radius == o.radius && c == o.c; }
-    };
-    struct CircleOp {
-        Vec2 centre;
-        float radius;
-        Color c;
-        bool operator==(const CircleOp&) const = default;
-    };
-    struct TextOp {
-        Rect r;
-        std::vector<TextRun> runs;
-        TextAlign h;
-        TextVAlign v;
-        Color c;
-        bool operator==(const TextOp& o) const;
-    };
-    static bool SameRect(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+    void Push(Op op) { mOps.push_back(std::move(op)); }
 
-    std::vector<std::variant<ClearOp, RectOp, RoundedOp, CircleOp, TextOp>> mOps;
+    std::vector<Op> mOps;
 };
 
 }  // namespace engine
