@@ -50,6 +50,16 @@ bool ToSeconds(const std::string& s, double& out) {
     }
 }
 
+bool ToNumber(const std::string& s, double& out) {
+    std::size_t used = 0;
+    try {
+        out = std::stod(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
 int FramesFor(double seconds) { return static_cast<int>(std::llround(seconds * Harness::FRAME_RATE)); }
 
 std::int64_t NowNs() {
@@ -272,7 +282,11 @@ int Harness::CmdUntil(const std::vector<std::string>& w) {
             std::string spaced = v;
             for (char& c : spaced)
                 if (c == '_') c = ' ';
-            if (text != v && text != spaced) return false;
+            if (text == v || text == spaced) continue;
+            // Numbers match by value: duration=2 finds "duration":2.0.
+            double want = 0;
+            bool numeric = !std::holds_alternative<std::string>(*val) && !std::holds_alternative<bool>(*val) && ToNumber(v, want);
+            if (!numeric || std::fabs(std::stod(text) - want) > 1e-9) return false;
         }
         return true;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/Registry.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -38,8 +39,7 @@ Camera* Camera::main() {
 
 void Camera::OnEnable() { world().mCameras.push_back(this); }
 void Camera::OnDisable() {
-    auto& v = world().mCameras;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    EraseLast(world().mCameras, this);
 }
 
 }  // namespace engine

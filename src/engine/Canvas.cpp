@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/Registry.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -29,8 +30,7 @@ namespace engine {
 
 void Canvas::OnEnable() { world().mCanvases.push_back(this); }
 void Canvas::OnDisable() {
-    auto& v = world().mCanvases;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    EraseLast(world().mCanvases, this);
 }
 
 Rect CanvasRectOf(const GameObject& go, Canvas** canvasOut) {

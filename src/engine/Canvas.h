@@ -21,6 +21,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    Kind kind() const override { return Kind::Canvas; }
 };
 
 // The rectangle of an object on a canvas, in canvas units (nullptr canvas when the

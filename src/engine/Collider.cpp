@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/GameObject.h"
+#include "engine/Registry.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -25,8 +26,7 @@ bool Collider::Raycast(const Ray& ray, Vec3& point) const {
 
 void Collider::OnEnable() { world().mColliders.push_back(this); }
 void Collider::OnDisable() {
-    auto& v = world().mColliders;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    EraseLast(world().mColliders, this);
 }
 
 std::vector<RaycastHit> RaycastAll(const Ray& ray) {

@@ -33,6 +33,10 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
+    // What the renderer needs to know without a dynamic_cast per component per frame.
+    enum class Kind { Other, Sprite, Canvas, Image, Text };
+    virtual Kind kind() const { return Kind::Other; }
+
     // Behaviours take part in the per-frame walk; plain components (sprites, colliders,
     // widgets) only hold data for other systems and stay out of it.
     virtual bool WantsUpdate() const { return false; }

@@ -42,7 +42,10 @@ std::string NumberText(double d) {
     double r = std::round(d * 1e6) / 1e6;
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, r);
-    return std::string(buf, res.ptr);
+    std::string text(buf, res.ptr);
+    // A whole number still reads as a real number ("duration":2.0), as readers expect.
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
 }
 }  // namespace
 

@@ -43,10 +43,11 @@ GameObject* GameObject::AddChild(std::string name) {
 }
 
 std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
-    for (auto it = mChildren.begin(); it != mChildren.end(); ++it) {
-        if (it->get() == child) {
-            std::unique_ptr<GameObject> owned = std::move(*it);
-            mChildren.erase(it);
+    // From the back: boards are torn down last child first.
+    for (std::size_t i = mChildren.size(); i-- > 0;) {
+        if (mChildren[i].get() == child) {
+            std::unique_ptr<GameObject> owned = std::move(mChildren[i]);
+            mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(i));
             owned->mParent = nullptr;
             return owned;
         }
@@ -126,14 +127,11 @@ Vec2 GameObject::LocalToWorld(Vec2 p) const {
 }
 
 Vec2 GameObject::WorldToLocal(Vec2 p) const {
-    std::vector<const GameObject*> chain;
-    for (const GameObject* o = this; o; o = o->mParent) chain.push_back(o);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Transform& t = (*it)->transform;
-        p = Rotate(p - Vec2{t.localPosition.x, t.localPosition.y}, -t.localRotationZ);
-        p = {t.localScale.x != 0 ? p.x / t.localScale.x : 0, t.localScale.y != 0 ? p.y / t.localScale.y : 0};
-    }
-    return p;
+    // Through the parent first; recursion instead of a list of parents keeps the hit test
+    // (one call per collider per ray) free of allocations.
+    if (mParent) p = mParent->WorldToLocal(p);
+    p = Rotate(p - Vec2{transform.localPosition.x, transform.localPosition.y}, -transform.localRotationZ);
+    return {transform.localScale.x != 0 ? p.x / transform.localScale.x : 0, transform.localScale.y != 0 ? p.y / transform.localScale.y : 0};
 }
 
 Vec3 GameObject::WorldPosition() const {

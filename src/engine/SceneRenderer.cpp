@@ -1,6 +1,7 @@
 #include "engine/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/Camera.h"
@@ -30,39 +31,48 @@ void Collect(const GameObject& go, Drawables& out) {
     if (!go.activeSelf()) return;
     for (const auto& c : go.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(c.get()))
-            out.sprites.push_back(s);
-        else if (auto* canvas = dynamic_cast<const Canvas*>(c.get()))
-            out.canvases.push_back(canvas);
+        if (c->kind() == Component::Kind::Sprite)
+            out.sprites.push_back(static_cast<const SpriteRenderer*>(c.get()));
+        else if (c->kind() == Component::Kind::Canvas)
+            out.canvases.push_back(static_cast<const Canvas*>(c.get()));
     }
     for (std::size_t i = 0; i < go.childCount(); ++i) Collect(*go.GetChild(i), out);
 }
 
-void DrawSprite(const SpriteRenderer& s, const Camera& cam, Painter& painter) {
+// Board space to screen pixels for one frame: the camera is looked up once, not per corner.
+struct View {
+    Vec2 centre;
+    float unitsPerPixel;
+    Vec2 halfScreen;
+    Vec2 ToScreen(Vec2 w) const {
+        return {(w.x - centre.x) / unitsPerPixel + halfScreen.x, halfScreen.y - (w.y - centre.y) / unitsPerPixel};
+    }
+};
+
+void DrawSprite(const SpriteRenderer& s, const View& view, Painter& painter) {
     if (s.color.a <= 0) return;
     const GameObject& go = s.gameObject();
-    // Our rotations are quarter turns, so the transformed rectangle's bounds are the
-    // rectangle itself; bounds keep any other angle drawable rather than wrong-sided.
-    float hx = s.size.x / 2, hy = s.size.y / 2;
-    const Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (int i = 0; i < 4; ++i) {
-        Vec2 w = go.LocalToWorld(corners[i]);
-        Vec2 p = cam.WorldToScreenPoint({w.x, w.y, 0});
-        if (i == 0) {
-            x0 = x1 = p.x;
-            y0 = y1 = p.y;
-        } else {
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        }
-    }
+    Vec3 pos = go.WorldPosition();
+    Vec2 scale = go.WorldScale();
+    float hx = std::fabs(s.size.x * scale.x) / 2, hy = std::fabs(s.size.y * scale.y) / 2;
+    // Bounds of the turned rectangle; exact for our quarter turns, and any other angle
+    // still draws its bounds rather than nothing.
+    float deg = std::fmod(go.WorldRotationZ(), 360.0f);
+    float c = 1, sn = 0;
+    if (deg == 90 || deg == -90 || deg == 270 || deg == -270)
+        c = 0, sn = 1;
+    else if (deg != 0 && deg != 180 && deg != -180)
+        c = std::fabs(std::cos(deg * 3.14159265f / 180)), sn = std::fabs(std::sin(deg * 3.14159265f / 180));
+    float ex = hx * c + hy * sn, ey = hx * sn + hy * c;
+    Vec2 a = view.ToScreen({pos.x - ex, pos.y + ey});
+    Vec2 b = view.ToScreen({pos.x + ex, pos.y - ey});
+    float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     Rect r{x0, y0, x1 - x0, y1 - y0};
     float half = std::min(r.w, r.h) / 2;
     switch (s.shape) {
         case SpriteRenderer::Shape::Rect: painter.FillRect(r, s.color); break;
         case SpriteRenderer::Shape::RoundedRect:
-            painter.FillRoundedRect(r, s.cornerRadius < 0 ? half : std::min(half, s.cornerRadius / cam.UnitsPerPixel()), s.color);
+            painter.FillRoundedRect(r, s.cornerRadius < 0 ? half : std::min(half, s.cornerRadius / view.unitsPerPixel), s.color);
             break;
         case SpriteRenderer::Shape::Circle: painter.FillCircle(r.Center(), half, s.color); break;
     }
@@ -70,7 +80,7 @@ void DrawSprite(const SpriteRenderer& s, const Camera& cam, Painter& painter) {
 
 void DrawImage(const Image& img, float scale, Painter& painter) {
     Color c = img.color;
-    if (auto* b = img.gameObject().GetComponent<Button>(); b && b->isActiveAndEnabled()) {
+    if (auto* b = img.gameObject().GetComponent<Selectable>(); b && b->isActiveAndEnabled()) {
         if (!b->interactable)
             c = Multiply(c, b->disabledTint);
         else if (b->pressed())
@@ -112,10 +122,10 @@ void DrawWidgets(const GameObject& go, const Canvas& canvas, float scale, Painte
     if (auto* other = go.GetComponent<Canvas>(); other && other != &canvas) return;
     for (const auto& c : go.components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* img = dynamic_cast<const Image*>(c.get()))
-            DrawImage(*img, scale, painter);
-        else if (auto* text = dynamic_cast<const Text*>(c.get()))
-            DrawText(*text, scale, painter);
+        if (c->kind() == Component::Kind::Image)
+            DrawImage(*static_cast<const Image*>(c.get()), scale, painter);
+        else if (c->kind() == Component::Kind::Text)
+            DrawText(*static_cast<const Text*>(c.get()), scale, painter);
     }
     for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, painter);
 }
@@ -133,7 +143,10 @@ void RenderScene(World& world, Painter& painter) {
     if (cam) {
         std::stable_sort(d.sprites.begin(), d.sprites.end(),
                          [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
-        for (const SpriteRenderer* s : d.sprites) DrawSprite(*s, *cam, painter);
+        Vec3 c = cam->gameObject().WorldPosition();
+        const Screen& screen = world.screen();
+        View view{{c.x, c.y}, cam->UnitsPerPixel(), {screen.width / 2.0f, screen.height / 2.0f}};
+        for (const SpriteRenderer* s : d.sprites) DrawSprite(*s, view, painter);
     }
     std::stable_sort(d.canvases.begin(), d.canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });

@@ -16,6 +16,8 @@ public:
     float cornerRadius = -1;
     Color color = Color::White();
     int sortingOrder = 0;
+
+    Kind kind() const override { return Kind::Sprite; }
 };
 
 }  // namespace engine

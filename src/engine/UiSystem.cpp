@@ -19,9 +19,9 @@ void PickIn(const GameObject& go, Vec2 p, Graphic*& best) {
     for (std::size_t i = 0; i < go.childCount(); ++i) PickIn(*go.GetChild(i), p, best);
 }
 
-Button* ButtonOf(Graphic* g) {
+Selectable* ControlOf(Graphic* g) {
     for (GameObject* o = g ? &g->gameObject() : nullptr; o; o = o->parent())
-        if (auto* b = o->GetComponent<Button>()) return b->isActiveAndEnabled() ? b : nullptr;
+        if (auto* b = o->GetComponent<Selectable>()) return b->isActiveAndEnabled() ? b : nullptr;
     return nullptr;
 }
 
@@ -57,15 +57,28 @@ void UiSystem::Process(World& world) {
     }
     if (down) {
         if (mPressed) mPressed->mPressed = false;
-        mPressed = ButtonOf(Pick(world, p));
-        if (mPressed) mPressed->mPressed = true;
+        mPressed = ControlOf(Pick(world, p));
+        if (mPressed && !mPressed->interactable) mPressed = nullptr;
+        if (mPressed) {
+            mPressed->mPressed = true;
+            mPressed->OnPointerDown(p);
+        }
+    } else if (mPressed && !up) {
+        mPressed->OnDrag(p);
     }
     if (up && mPressed) {
-        Button* b = mPressed;
-        b->mPressed = false;
+        Selectable* s = mPressed;
+        s->mPressed = false;
         mPressed = nullptr;
-        if (ButtonOf(Pick(world, p)) == b) b->Click();
+        s->OnPointerUp(p);
+        if (ControlOf(Pick(world, p)) == s && s->interactable && s->isActiveAndEnabled()) s->OnClick();
     }
+}
+
+void UiSystem::Forget(Selectable* s) {
+    if (!s) return;
+    s->mPressed = false;
+    if (mPressed == s) mPressed = nullptr;
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Selectable.h"
 
 namespace engine {
 
@@ -33,6 +34,7 @@ public:
     enum class Shape { Rect, RoundedRect, Circle };
     Shape shape = Shape::Rect;
     float cornerRadius = 16;  // canvas units, RoundedRect only
+    Kind kind() const override { return Kind::Image; }
 };
 
 class Text : public Graphic {
@@ -45,24 +47,19 @@ public:
     bool bold = false;
     bool richText = true;
     Anchor alignment = Anchor::MiddleCenter;
+    Kind kind() const override { return Kind::Text; }
 };
 
 // Calls its listeners when a press that began on it is released on it, while
 // interactable. Its target image is tinted while pressed or disabled.
-class Button : public Component {
+class Button : public Selectable {
 public:
-    bool interactable = true;
     std::vector<std::function<void()>> onClick;
-    Color pressedTint{0.8f, 0.8f, 0.8f, 1};
-    Color disabledTint{0.6f, 0.6f, 0.6f, 0.55f};
 
     void AddListener(std::function<void()> f) { onClick.push_back(std::move(f)); }
+    // Calls the listeners now, as a click would (nothing while not interactable).
     void Click();
-    bool pressed() const { return mPressed; }
-
-private:
-    friend class UiSystem;
-    bool mPressed = false;
+    void OnClick() override { Click(); }
 };
 
 }  // namespace engine

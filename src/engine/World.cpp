@@ -8,22 +8,39 @@
 #include "engine/Canvas.h"
 #include "engine/Collider.h"
 #include "engine/UiSystem.h"
+#include "engine/Selectable.h"
 #include "engine/Widgets.h"
 
 namespace engine {
 
 namespace {
 World* gCurrent = nullptr;
+
+std::vector<GameObject*> ChildrenOf(const GameObject& go) {
+    std::vector<GameObject*> out;
+    out.reserve(go.childCount());
+    for (std::size_t i = 0; i < go.childCount(); ++i) out.push_back(go.GetChild(i));
+    return out;
+}
 }
 
 World::World(std::string name)
-    : mName(std::move(name)), mRoot(std::make_unique<GameObject>(*this, "")), mUi(std::make_unique<UiSystem>()) {}
+    : mName(std::move(name)),
+      mRoot(std::make_unique<GameObject>(*this, "")),
+      mPlatform(std::make_unique<Platform>()),
+      mUi(std::make_unique<UiSystem>()) {}
+
+WebClient& World::web() {
+    if (!mWeb) mWeb = std::make_unique<WebClient>();
+    return *mWeb;
+}
 
 World::~World() {
     Scope scope(*this);
     // Lifecycle ends while everything still exists; then free children first.
     if (mRoot) {
-        for (std::size_t i = mRoot->childCount(); i-- > 0;) DestroyNow(*mRoot->GetChild(i));
+        std::vector<GameObject*> children = ChildrenOf(*mRoot);
+        for (std::size_t i = children.size(); i-- > 0;) DestroyNow(*children[i]);
     }
     mScheduler.Clear();
     mGraveyard.clear();
@@ -42,9 +59,12 @@ void World::Register(Component& c) {
 
 void World::Refresh(GameObject& go) {
     if (go.mDestroyed) return;
-    // Index loops: an OnEnable may add components or children as we go.
+    // Index loop: an OnEnable may add components as we go.
     for (std::size_t i = 0; i < go.mComponents.size(); ++i) Refresh(*go.mComponents[i]);
-    for (std::size_t i = 0; i < go.mChildren.size(); ++i) Refresh(*go.mChildren[i]);
+    // A hook may destroy (detach) children as we go: walk the children as they were and
+    // skip any that left. Detached objects live on in the graveyard until the frame ends.
+    for (GameObject* child : ChildrenOf(go))
+        if (child->mParent == &go) Refresh(*child);
 }
 
 void World::Refresh(Component& c) {
@@ -69,13 +89,17 @@ void World::Deactivate(Component& c) {
     // Timed sequences belong to a live behaviour; like an engine's coroutines they end
     // when the object is switched off.
     mScheduler.StopAll(&c);
-    if (auto* b = dynamic_cast<Button*>(&c)) mUi->Forget(b);
+    if (auto* b = dynamic_cast<Selectable*>(&c)) mUi->Forget(b);
     c.OnDisable();
 }
 
 void World::DestroyNow(GameObject& go) {
     if (go.mDestroyed) return;
-    for (std::size_t i = go.mChildren.size(); i-- > 0;) DestroyNow(*go.mChildren[i]);
+    // Marked first: an OnDisable or OnDestroy that destroys this object again (or its
+    // parent) must find it already on its way out.
+    go.mDestroyed = true;
+    std::vector<GameObject*> children = ChildrenOf(go);
+    for (std::size_t i = children.size(); i-- > 0;) DestroyNow(*children[i]);
     Scope scope(*this);
     for (auto& c : go.mComponents) {
         if (c->mLive) Deactivate(*c);
@@ -90,7 +114,6 @@ void World::DestroyNow(GameObject& go) {
             }
         }
     }
-    go.mDestroyed = true;
 }
 
 void World::Post(std::function<void()> f) {
@@ -117,6 +140,7 @@ void World::Step(float deltaTime) {
         posted.swap(mPosted);
     }
     for (auto& f : posted) f();
+    if (mWeb) mWeb->Poll();
 
     // Walk by index over the list as it was: behaviours created during the walk start
     // next frame, destroyed ones are nulled, never erased mid-walk.
@@ -163,6 +187,8 @@ void World::Quit() {
 
 CoroutineId Behaviour::StartCoroutine(Co co) {
     if (!isActiveAndEnabled()) return 0;  // as engines do: an inactive object runs no sequences
+    // The first steps run now and read the clock of the owner's World, whichever is current.
+    World::Scope scope(world());
     return world().scheduler().Start(this, std::move(co));
 }
 void Behaviour::StopCoroutine(CoroutineId id) { world().scheduler().Stop(id); }

@@ -18,8 +18,10 @@
 #include "engine/EventLog.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Platform.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Screen.h"
+#include "engine/WebRequest.h"
 
 namespace engine {
 
@@ -75,6 +77,11 @@ public:
     void Log(std::string ev, std::vector<LogField> fields = {}) {
         if (mLog.enabled()) mLog.Log(mTime, std::move(ev), std::move(fields));
     }
+    // Web requests of this World, made on first use and advanced every Step.
+    WebClient& web();
+    // The device services; a recording stand-in unless a backend installs its own.
+    Platform& platform() { return *mPlatform; }
+    void SetPlatform(std::unique_ptr<Platform> p) { mPlatform = std::move(p); }
     AudioOutput* audio() const { return mAudio.get(); }
     void SetAudio(std::unique_ptr<AudioOutput> out) { mAudio = std::move(out); }
 
@@ -141,6 +148,8 @@ private:
     PreferenceStore mPrefs;
     EventLog mLog;
     std::unique_ptr<AudioOutput> mAudio;
+    std::unique_ptr<WebClient> mWeb;
+    std::unique_ptr<Platform> mPlatform;
     std::unique_ptr<UiSystem> mUi;
     std::unordered_map<std::type_index, void*> mInstances;
     std::unordered_map<std::type_index, std::shared_ptr<void>> mLocals;

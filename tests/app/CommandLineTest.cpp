@@ -50,7 +50,7 @@ TEST_F(CommandLineTest, AScriptedGameLogsJsonLinesAndExitsZero) {
     Result r = RunGame("game size=2 ai=off\nside 0\nuntil ev=side id=0\nshot " + (dir / "shot.png").string() + "\nquit\n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("{\"t\":0.033333,\"ev\":\"side\",\"id\":0,\"player\":0}"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"t\":0,\"ev\":\"screen\",\"panel\":\"GameUI\"}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{\"t\":0.0,\"ev\":\"screen\",\"panel\":\"GameUI\"}"), std::string::npos) << r.out;
     EXPECT_GT(fs::file_size(dir / "shot.png"), 1000u);
 }
 
@@ -60,7 +60,7 @@ TEST_F(CommandLineTest, ScriptErrorsAndTimeoutsHaveTheirExitCodes) {
     EXPECT_NE(bad.err.find("script.txt:2: unknown command 'fly'"), std::string::npos) << bad.err;
     Result late = RunGame("game size=3 ai=off\nuntil ev=result timeout=1\n");
     EXPECT_EQ(late.code, 3);
-    EXPECT_NE(late.err.find("not seen within 1 s"), std::string::npos) << late.err;
+    EXPECT_NE(late.err.find("not seen within 1.0 s"), std::string::npos) << late.err;
 }
 
 TEST_F(CommandLineTest, ADamagedPreferencesFileStartsFromDefaults) {

@@ -1,0 +1,11 @@
+// Marks an object whose children are drawn clipped to its rectangle (a scroll view's
+// viewport).
+#pragma once
+
+#include "engine/Component.h"
+
+namespace engine {
+
+class RectMask : public Component {};
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+// A control that takes the pointer: buttons, toggles, sliders, input fields. The UI
+// system presses the topmost live control under a press, drags it while held and
+// releases it; a release over the same control is a click. Not interactable: the
+// control ignores all of it and is drawn dimmed.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Selectable : public Component {
+public:
+    bool interactable = true;
+    Color pressedTint{0.8f, 0.8f, 0.8f, 1};
+    Color disabledTint{0.6f, 0.6f, 0.6f, 0.55f};
+
+    bool pressed() const { return mPressed; }
+
+    // Pointer positions are screen pixels (y down).
+    virtual void OnPointerDown(Vec2 /*pixel*/) {}
+    virtual void OnDrag(Vec2 /*pixel*/) {}
+    virtual void OnPointerUp(Vec2 /*pixel*/) {}
+    virtual void OnClick() {}
+
+private:
+    friend class UiSystem;
+    bool mPressed = false;
+};
+
+}  // namespace engine

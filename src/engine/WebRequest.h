@@ -1,0 +1,68 @@
+// HTTP requests for the game: a GET of an address, or a URL-encoded form POST with its
+// fields in order. Requests run on libcurl's multi interface, advanced once a frame from
+// the World's step (no threads); a sequence waits with co_await WebRequest::Wait(req).
+// Every request has a time-out, so none waits forever.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Coroutine.h"
+
+namespace engine {
+
+class WebRequest {
+public:
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    bool isDone() const { return mDone; }
+    // Empty when the server took the request (a status below 400); else why not.
+    const std::string& error() const { return mError; }
+    long responseCode() const { return mCode; }
+    const std::string& text() const { return mText; }
+    const std::string& url() const { return mUrl; }
+    const std::string& method() const { return mMethod; }
+    const Fields& fields() const { return mFields; }
+
+    static WaitUntil Wait(std::shared_ptr<WebRequest> request) {
+        return WaitUntil{[request] { return request->isDone(); }};
+    }
+
+private:
+    friend class WebClient;
+    std::string mUrl, mMethod;
+    Fields mFields;
+    bool mDone = false;
+    std::string mError;
+    long mCode = 0;
+    std::string mText;
+};
+
+// The World's requests in flight. Get and PostForm start a request at once.
+class WebClient {
+public:
+    WebClient();
+    ~WebClient();
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
+
+    std::shared_ptr<WebRequest> Get(const std::string& url);
+    std::shared_ptr<WebRequest> PostForm(const std::string& url, const WebRequest::Fields& fields);
+    // Advances every request; completed ones are marked done and reported.
+    void Poll();
+    std::size_t inFlight() const;
+
+    int timeoutMs = 15000;
+    // Told of each request as it starts and as it completes (the harness log).
+    std::function<void(const WebRequest&)> onStart, onDone;
+
+private:
+    std::shared_ptr<WebRequest> Start(const char* method, const std::string& url, const WebRequest::Fields& fields);
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+};
+
+}  // namespace engine
