@@ -44,11 +44,14 @@ bool ParseScreen(const std::string& text, int& w, int& h, float& dpi) {
 
 const char* AppUsage() {
     return "usage: quenlit [options]\n"
-           "  --size N             board size, 2 to 15 (default 5)\n"
-           "  --ai on|off          play against the computer (default on)\n"
-           "  --ai-starts on|off   the computer moves first (default off)\n"
+           "  --size N             start a game of this board size, 2 to 15, at once\n"
+           "  --ai on|off          ... against the computer (default on)\n"
+           "  --ai-starts on|off   ... with the computer moving first (default off)\n"
            "  --screen WxH[@DPI]   window size in pixels and density, to emulate a device\n"
            "  --prefs FILE         preferences file (default: the user's data folder)\n"
+           "  --config FILE        settings file of 'name = value' lines\n"
+           "  --endpoint URL       base address of the maker's web endpoint\n"
+           "  --connectivity-url URL  page fetched to test the connection\n"
            "  --screenshot FILE    save a PNG of the window after --screenshot-frame frames\n"
            "  --screenshot-frame N frame of the screenshot (default 30)\n"
            "  --exit-after-frames N  close after N frames\n"
@@ -94,15 +97,23 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
             if (!ToInt(v, o.size) || o.size < 2 || o.size > 15) return error = "--size needs a board size from 2 to 15, got '" + v + "'", std::nullopt;
+            o.quickGame = true;
         } else if (a == "--ai" || a == "--ai-starts") {
             if (!value(v)) return std::nullopt;
             bool b = false;
             if (!ToOnOff(v, b)) return error = a + " needs on or off, got '" + v + "'", std::nullopt;
             (a == "--ai" ? o.ai : o.aiStarts) = b;
+            o.quickGame = true;
         } else if (a == "--screen") {
             if (!value(v)) return std::nullopt;
             if (!ParseScreen(v, o.screenWidth, o.screenHeight, o.screenDpi))
                 return error = "--screen needs WxH or WxH@DPI (64 to 16384 pixels), got '" + v + "'", std::nullopt;
+        } else if (a == "--config") {
+            if (!value(o.configFile)) return std::nullopt;
+        } else if (a == "--endpoint" || a == "--connectivity-url") {
+            if (!value(v)) return std::nullopt;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) return error = a + " needs an http:// or https:// address, got '" + v + "'", std::nullopt;
+            o.settings.emplace_back(a.substr(2), v);
         } else if (a == "--screenshot-frame" || a == "--exit-after-frames") {
             if (!value(v)) return std::nullopt;
             int n = 0;

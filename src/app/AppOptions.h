@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenlit {
@@ -27,6 +28,11 @@ struct AppOptions {
     int screenshotFrame = 30;
     int exitAfterFrames = 0;
     bool help = false;
+    // Settings given on the command line, applied over the config file.
+    std::string configFile;
+    std::vector<std::pair<std::string, std::string>> settings;
+    // True when --size, --ai or --ai-starts was given: start that game at once.
+    bool quickGame = false;
 };
 
 // On failure returns nullopt and writes why into `error`.

@@ -14,6 +14,7 @@
 #include "engine/sdl/SdlWindow.h"
 #include "scene/GameScene.h"
 #include "scene/SingleplayerStart.h"
+#include "util/Config.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
     quenlit::BuildGameScene(world);
     {
         engine::World::Scope scope(world);
+        // Until the menus are in, every windowed start is a quick game.
         quenlit::StartSingleplayerGame(o.size, o.ai, o.aiStarts);
     }
     std::uint64_t last = SDL_GetPerformanceCounter();
@@ -137,6 +139,13 @@ int main(int argc, char** argv) {
         }
         world.log().AddSink([&log](const engine::LogEvent& e) { log.Write(e); });
     }
+    if (!o.configFile.empty()) {
+        if (auto err = quenlit::Config::LoadFile(o.configFile)) {
+            std::fprintf(stderr, "quenlit: %s\n", err->c_str());
+            return 2;
+        }
+    }
+    for (auto& [name, value] : o.settings) quenlit::Config::Set(name, value);
     world.prefs().Open(o.prefs.empty() ? engine::PreferenceStore::DefaultPath() : o.prefs);
     return o.headless ? RunHeadless(o, world) : RunWindow(o, world);
 }

@@ -11,6 +11,7 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
+#include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/SoundBank.h"
 #include "ui/GameManager.h"
@@ -154,6 +155,13 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     canvas->referenceResolution = {1080, 1920};
     auto* ui = canvasObject->AddComponent<UIController>();
     ui->canvas = canvas;
+
+    GameObject* controllerObject = sceneRoot->AddChild("GameController");
+    auto* gc = controllerObject->AddComponent<GameController>();
+    SceneContext ctx{&world, sceneRoot, canvasObject, managers, board, camera, gc};
+
+    BuildMenuScreens(ctx);
+    BuildSetupScreen(ctx);
     GameObject* gamePanel = BuildGamePanel(*canvasObject);
     gamePanel->SetActive(false);
     auto* gameUI = canvasObject->AddComponent<GameUI>();
@@ -161,9 +169,12 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     gamePanel->Find("ResultPanel/RematchButton")->GetComponent<engine::Button>()->AddListener([] {
         if (GameUI* g = GameUI::Instance()) g->Rematch();
     });
+    BuildInfoScreens(ctx);
+    BuildDialogs(ctx);
+    BuildColorPicker(ctx);
+    BuildEffects(ctx);
+    BuildToast(ctx);
 
-    GameObject* controllerObject = sceneRoot->AddChild("GameController");
-    auto* gc = controllerObject->AddComponent<GameController>();
     gc->mGamePanel = gamePanel;
     gc->mDotsPanel = dots;
     gc->mSidesPanel = sides;

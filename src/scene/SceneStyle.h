@@ -14,6 +14,17 @@ inline constexpr engine::Color kBar{1, 1, 1, 0.92f};
 inline constexpr engine::Color kPanel{1, 1, 1, 0.97f};
 inline constexpr engine::Color kButton{0.2f, 0.55f, 0.95f, 1};
 inline constexpr engine::Color kShade{0, 0, 0, 0.12f};
+inline constexpr engine::Color kDialogShade{0, 0, 0, 0.45f};
+inline constexpr engine::Color kSecondary{0.9f, 0.91f, 0.93f, 1};
+inline constexpr engine::Color kDanger{0.86f, 0.26f, 0.26f, 1};
+inline constexpr engine::Color kField{1, 1, 1, 1};
+inline constexpr engine::Color kFieldBorder{0.78f, 0.79f, 0.82f, 1};
+inline constexpr engine::Color kTrack{0.85f, 0.86f, 0.88f, 1};
+
+// Canvas units of the reference resolution.
+inline constexpr float kButtonHeight = 140;
+inline constexpr float kButtonRadius = 40;
+inline constexpr float kCardRadius = 36;
 
 // Board units: dots 7.875 apart.
 inline constexpr float kDotDiameter = 1.7f;

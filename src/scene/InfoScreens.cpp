@@ -1,0 +1,7 @@
+#include "scene/SceneContext.h"
+
+namespace quenlit {
+
+void BuildInfoScreens(SceneContext& /*ctx*/) {}
+
+}  // namespace quenlit

@@ -1,0 +1,36 @@
+// What the screen builders share while the scene is put together: the World, the
+// switched-off scene root, the canvas and the objects screens wire themselves to.
+#pragma once
+
+namespace engine {
+class Camera;
+class Canvas;
+class GameObject;
+class World;
+}  // namespace engine
+
+namespace quenlit {
+
+class GameController;
+
+struct SceneContext {
+    engine::World* world = nullptr;
+    engine::GameObject* sceneRoot = nullptr;   // inactive while building
+    engine::GameObject* canvas = nullptr;      // the UI canvas object
+    engine::GameObject* managers = nullptr;    // app-wide behaviours live here
+    engine::GameObject* board = nullptr;       // the board's containers
+    engine::Camera* camera = nullptr;
+    GameController* gameController = nullptr;
+};
+
+// One builder per screen family, each in its own source file. They add their panels
+// (switched off) under the canvas in this order, so later ones draw on top.
+void BuildMenuScreens(SceneContext& ctx);      // the main menu
+void BuildSetupScreen(SceneContext& ctx);      // game setup
+void BuildInfoScreens(SceneContext& ctx);      // settings, information, feedback form
+void BuildDialogs(SceneContext& ctx);          // quit-the-app, quit-to-menu, no-internet
+void BuildColorPicker(SceneContext& ctx);      // the colour wheel
+void BuildEffects(SceneContext& ctx);          // fireworks and decorations
+void BuildToast(SceneContext& ctx);            // toasts, above everything
+
+}  // namespace quenlit

@@ -1,0 +1,63 @@
+#include "util/Config.h"
+
+#include <fstream>
+
+namespace quenlit {
+
+const std::vector<Config::Setting>& Config::All() {
+    static const std::vector<Setting> settings = {
+        {ENDPOINT, "http://127.0.0.1:8080", "base address of the maker's web endpoint (error reports under /app/error, feedback under /app/feedback)"},
+        {CONNECTIVITY_URL, "http://127.0.0.1:8080/generate_204", "a page fetched to test whether the internet is reachable"},
+        {STORE_MAKER_URL, "http://127.0.0.1:8080/store/maker", "the store page listing the maker's games (\"more games\")"},
+        {STORE_APP_URL, "http://127.0.0.1:8080/store/quenlit", "this game's store page (\"rate\", and the address shared)"},
+    };
+    return settings;
+}
+
+std::map<std::string, std::string>& Config::Overrides() {
+    static std::map<std::string, std::string> overrides;
+    return overrides;
+}
+
+std::string Config::Get(const std::string& name) {
+    auto it = Overrides().find(name);
+    if (it != Overrides().end()) return it->second;
+    for (const Setting& s : All())
+        if (name == s.name) return s.defaultValue;
+    return {};
+}
+
+bool Config::Set(const std::string& name, const std::string& value) {
+    for (const Setting& s : All())
+        if (name == s.name) {
+            Overrides()[name] = value;
+            return true;
+        }
+    return false;
+}
+
+void Config::ResetToDefaults() { Overrides().clear(); }
+
+std::optional<std::string> Config::LoadFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return "cannot read " + path;
+    std::string line;
+    int n = 0;
+    auto trim = [](std::string s) {
+        std::size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    while (std::getline(in, line)) {
+        ++n;
+        std::string body = trim(line);
+        // Whole-line comments only: an address may hold a '#'.
+        if (body.empty() || body[0] == '#') continue;
+        std::size_t eq = body.find('=');
+        if (eq == std::string::npos) return path + ":" + std::to_string(n) + ": expected name = value";
+        std::string name = trim(body.substr(0, eq)), value = trim(body.substr(eq + 1));
+        if (!Set(name, value)) return path + ":" + std::to_string(n) + ": unknown setting '" + name + "'";
+    }
+    return std::nullopt;
+}
+
+}  // namespace quenlit
