@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/PixelImage.h"
 #include "engine/Selectable.h"
 
 namespace engine {
@@ -34,6 +35,8 @@ public:
     enum class Shape { Rect, RoundedRect, Circle };
     Shape shape = Shape::Rect;
     float cornerRadius = 16;  // canvas units, RoundedRect only
+    // When set, the picture is drawn stretched over the rectangle, tinted by `color`.
+    PixelImageRef sprite;
     Kind kind() const override { return Kind::Image; }
 };
 

@@ -170,6 +170,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
         if (GameUI* g = GameUI::Instance()) g->Rematch();
     });
     BuildInfoScreens(ctx);
+    BuildFeedbackScreen(ctx);
     BuildDialogs(ctx);
     BuildColorPicker(ctx);
     BuildEffects(ctx);

@@ -27,7 +27,8 @@ struct SceneContext {
 // (switched off) under the canvas in this order, so later ones draw on top.
 void BuildMenuScreens(SceneContext& ctx);      // the main menu
 void BuildSetupScreen(SceneContext& ctx);      // game setup
-void BuildInfoScreens(SceneContext& ctx);      // settings, information, feedback form
+void BuildInfoScreens(SceneContext& ctx);      // settings, information
+void BuildFeedbackScreen(SceneContext& ctx);   // the feedback form
 void BuildDialogs(SceneContext& ctx);          // quit-the-app, quit-to-menu, no-internet
 void BuildColorPicker(SceneContext& ctx);      // the colour wheel
 void BuildEffects(SceneContext& ctx);          // fireworks and decorations
