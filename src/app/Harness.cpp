@@ -10,6 +10,10 @@
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
+#include "engine/InputField.h"
+#include "engine/Slider.h"
+#include "engine/Toggle.h"
+#include "engine/ToggleGroup.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "engine/headless/OffscreenRenderer.h"
@@ -163,7 +167,7 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
         return EXIT_OK;
     }
     if (cmd == "tap") return CmdTap(w);
-    if (cmd == "set") return CmdSet(w);
+    if (cmd == "set") return CmdSet(w, line);
     if (cmd == "game") return CmdGame(w);
     if (cmd == "side") return CmdSide(w);
     if (cmd == "key") {
@@ -248,12 +252,51 @@ int Harness::CmdTap(const std::vector<std::string>& w) {
     return EXIT_OK;
 }
 
-int Harness::CmdSet(const std::vector<std::string>& w) {
+// What follows the path on a `set` line, inner spaces kept; `""` stands for no text.
+static std::string SetValueOf(const std::string& line, const std::string& path) {
+    std::size_t at = line.find(path, line.find("set") + 3);
+    std::size_t begin = line.find_first_not_of(" \t", at + path.size());
+    if (begin == std::string::npos) return "";
+    std::size_t end = line.find_last_not_of(" \t\r\n");
+    std::string value = line.substr(begin, end + 1 - begin);
+    return value == "\"\"" ? "" : value;
+}
+
+int Harness::CmdSet(const std::vector<std::string>& w, const std::string& line) {
     if (w.size() < 3) return Fail(EXIT_SCRIPT_ERROR, "set needs a path and a value");
     std::string err;
     engine::GameObject* go = Resolve(w[1], err);
     if (!go) return Fail(EXIT_SCRIPT_ERROR, "set: " + err);
-    return Fail(EXIT_SCRIPT_ERROR, "set: '" + w[1] + "' is not a slider, toggle or input field");
+    auto live = [](engine::Selectable* s) { return s && s->isActiveAndEnabled() ? s : nullptr; };
+    auto* slider = static_cast<engine::Slider*>(live(go->GetComponent<engine::Slider>()));
+    auto* toggle = static_cast<engine::Toggle*>(live(go->GetComponent<engine::Toggle>()));
+    auto* field = static_cast<engine::InputField*>(live(go->GetComponent<engine::InputField>()));
+    engine::Selectable* control = slider ? static_cast<engine::Selectable*>(slider) : toggle ? static_cast<engine::Selectable*>(toggle) : field;
+    if (!control) return Fail(EXIT_SCRIPT_ERROR, "set: '" + w[1] + "' is not a slider, toggle or input field");
+    // A person cannot move a locked control; a script that tries has a mistake in it.
+    if (!control->interactable) return Fail(EXIT_SCRIPT_ERROR, "set: '" + w[1] + "' is not interactable now");
+    if (slider) {
+        double v = 0;
+        if (w.size() != 3 || !ToNumber(w[2], v) || !std::isfinite(v))
+            return Fail(EXIT_SCRIPT_ERROR, "set: a slider takes one number, got '" + SetValueOf(line, w[1]) + "'");
+        // As a drag to that value and a release would.
+        slider->SetValue(static_cast<float>(v));
+        slider->EndDrag();
+    } else if (toggle) {
+        if (w.size() != 3 || (w[2] != "on" && w[2] != "off"))
+            return Fail(EXIT_SCRIPT_ERROR, "set: a toggle takes on or off, got '" + SetValueOf(line, w[1]) + "'");
+        bool on = w[2] == "on";
+        engine::ToggleGroup* group = toggle->group();
+        if (!on && toggle->isOn() && group && !group->allowSwitchOff)
+            return Fail(EXIT_SCRIPT_ERROR, "set: '" + w[1] + "' is its group's choice; switch another one on instead");
+        if (on != toggle->isOn()) toggle->OnClick();
+    } else {
+        // As typing the whole text and finishing the edit would.
+        field->SetText(SetValueOf(line, w[1]));
+        field->EndEdit();
+    }
+    StepFrames(1);
+    return EXIT_OK;
 }
 
 int Harness::CmdUntil(const std::vector<std::string>& w) {

@@ -52,7 +52,7 @@ private:
     int CmdTap(const std::vector<std::string>& words);
     int CmdUntil(const std::vector<std::string>& words);
     int CmdShot(const std::vector<std::string>& words);
-    int CmdSet(const std::vector<std::string>& words);
+    int CmdSet(const std::vector<std::string>& words, const std::string& line);
     void PressAt(engine::Vec2 pixel, bool asTouch);
 
     engine::World& mWorld;

@@ -5,12 +5,31 @@ namespace engine {
 bool DrawList::Op::operator==(const Op& o) const {
     if (kind != o.kind || !(c == o.c) || radius != o.radius || !(centre == o.centre)) return false;
     if (r.x != o.r.x || r.y != o.r.y || r.w != o.r.w || r.h != o.r.h) return false;
-    if (h != o.h || v != o.v || runs.size() != o.runs.size()) return false;
+    if (h != o.h || v != o.v || image != o.image || fingerprint != o.fingerprint || runs.size() != o.runs.size()) return false;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const TextRun &a = runs[i], &b = o.runs[i];
         if (a.text != b.text || a.bold != b.bold || a.size != b.size || a.newline != b.newline) return false;
     }
     return true;
+}
+
+std::uint64_t DrawList::Fingerprint(const PixelImage& image) {
+    // FNV-1a over the size and the bytes, eight at a time: a large picture costs well
+    // under a millisecond a frame.
+    constexpr std::uint64_t PRIME = 1099511628211ull;
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&](std::uint64_t v) { h = (h ^ v) * PRIME; };
+    mix(static_cast<std::uint64_t>(image.width));
+    mix(static_cast<std::uint64_t>(image.height));
+    const std::vector<std::uint8_t>& px = image.rgba;
+    std::size_t i = 0;
+    for (; i + 8 <= px.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (int k = 0; k < 8; ++k) word |= std::uint64_t(px[i + static_cast<std::size_t>(k)]) << (8 * k);
+        mix(word);
+    }
+    for (; i < px.size(); ++i) mix(px[i]);
+    return h;
 }
 
 void DrawList::Replay(Painter& target) const {
@@ -21,6 +40,9 @@ void DrawList::Replay(Painter& target) const {
             case Kind::RoundedRect: target.FillRoundedRect(op.r, op.radius, op.c); break;
             case Kind::Circle: target.FillCircle(op.centre, op.radius, op.c); break;
             case Kind::Text: target.DrawText(op.r, op.runs, op.h, op.v, op.c); break;
+            case Kind::Pixels: target.DrawPixels(op.r, *op.image, op.c); break;
+            case Kind::Clip: target.SetClip(op.r); break;
+            case Kind::NoClip: target.ClearClip(); break;
         }
     }
 }

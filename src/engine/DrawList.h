@@ -1,8 +1,11 @@
 // A Painter that records what it is asked to draw, to be replayed into a real one. Two
 // frames that record equal lists look the same, so a window can skip painting and
-// presenting a frame in which nothing visible changed.
+// presenting a frame in which nothing visible changed. A picture is recorded by address
+// with a fingerprint of its pixels, so a new picture at a recycled address, or one
+// changed in place, still counts as a change; it must outlive the replay.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Painter.h"
@@ -23,13 +26,25 @@ public:
         Push(std::move(op));
     }
 
+    void DrawPixels(Rect r, const PixelImage& image, Color tint) override {
+        Op op{Kind::Pixels, r, {}, 0, tint};
+        op.image = &image;
+        op.fingerprint = Fingerprint(image);
+        Push(std::move(op));
+    }
+    void SetClip(Rect r) override { Push({Kind::Clip, r, {}, 0, {}}); }
+    void ClearClip() override { Push({Kind::NoClip, {}, {}, 0, {}}); }
+
+    // Size and a hash of every pixel.
+    static std::uint64_t Fingerprint(const PixelImage& image);
+
     void Replay(Painter& target) const;
     void Reset() { mOps.clear(); }
     std::size_t size() const { return mOps.size(); }
     bool operator==(const DrawList& o) const { return mOps == o.mOps; }
 
 private:
-    enum class Kind { Clear, Rect, RoundedRect, Circle, Text };
+    enum class Kind { Clear, Rect, RoundedRect, Circle, Text, Pixels, Clip, NoClip };
     // One flat record for every kind: simple to compare, and no variant of vectors.
     struct Op {
         Kind kind = Kind::Clear;
@@ -40,6 +55,8 @@ private:
         std::vector<TextRun> runs{};
         TextAlign h = TextAlign::Left;
         TextVAlign v = TextVAlign::Top;
+        const PixelImage* image = nullptr;
+        std::uint64_t fingerprint = 0;
         bool operator==(const Op& o) const;
     };
     void Push(Op op) { mOps.push_back(std::move(op)); }

@@ -14,7 +14,9 @@ void Input::NewFrame() {
     }
     for (int i = 0; i < 3; ++i) mDown[i] = mUp[i] = false;
     mWheel = 0;
-    mBackDown = false;
+    mBackDown = mBackspaceDown = mEnterDown = false;
+    mTyped.clear();
+    mEdits.clear();
     mMouseLast = mMouse;
 }
 
@@ -60,7 +62,33 @@ void Input::MouseButton(int button, bool down) {
 void Input::MouseWheel(float delta) { mWheel += delta; }
 
 void Input::KeyDown(Key key) {
-    if (key == Key::Back) mBackDown = true;
+    switch (key) {
+        case Key::Back: mBackDown = true; break;
+        case Key::Backspace:
+            mBackspaceDown = true;
+            mEdits += BACKSPACE_MARK;
+            break;
+        case Key::Enter:
+            mEnterDown = true;
+            mEdits += ENTER_MARK;
+            break;
+    }
+}
+
+bool Input::GetKeyDown(Key key) const {
+    switch (key) {
+        case Key::Back: return mBackDown;
+        case Key::Backspace: return mBackspaceDown;
+        case Key::Enter: return mEnterDown;
+    }
+    return false;
+}
+
+void Input::TextInput(std::string utf8) {
+    // Control characters would pose as the editing marks; keys arrive through KeyDown.
+    std::erase_if(utf8, [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; });
+    mTyped += utf8;
+    mEdits += utf8;
 }
 
 }  // namespace engine

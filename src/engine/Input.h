@@ -1,9 +1,11 @@
 // Per-frame input state, filled by a backend (SDL events or the headless script) and
 // read by the game. Positions are screen pixels, origin at the upper-left corner.
 // A backend calls NewFrame() once before it adds the frame's events: began touches
-// become stationary, ended ones disappear and the "went down this frame" flags clear.
+// become stationary, ended ones disappear and the "went down this frame" flags clear,
+// and so do the frame's typed text and editing keys.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/Math.h"
@@ -20,7 +22,7 @@ struct Touch {
 
 class Input {
 public:
-    enum class Key { Back };
+    enum class Key { Back, Backspace, Enter };
 
     void NewFrame();
 
@@ -32,6 +34,8 @@ public:
     void MouseButton(int button, bool down);
     void MouseWheel(float delta);
     void KeyDown(Key key);
+    // Text the keyboard produced (UTF-8), in the order it was typed.
+    void TextInput(std::string utf8);
 
     // Game side.
     int touchCount() const { return static_cast<int>(mTouches.size()); }
@@ -44,7 +48,14 @@ public:
     bool GetMouseButton(int button) const { return Valid(button) && mHeld[button]; }
     bool GetMouseButtonDown(int button) const { return Valid(button) && mDown[button]; }
     bool GetMouseButtonUp(int button) const { return Valid(button) && mUp[button]; }
-    bool GetKeyDown(Key key) const { return key == Key::Back && mBackDown; }
+    bool GetKeyDown(Key key) const;
+    // This frame's typed text, without the editing keys.
+    const std::string& typedText() const { return mTyped; }
+    // This frame's typing as one stream, editing keys in place: BACKSPACE_MARK for a
+    // Backspace and ENTER_MARK for an Enter, so a quick "ab<Backspace>c" stays in order.
+    const std::string& textEdits() const { return mEdits; }
+    static constexpr char BACKSPACE_MARK = '\b';
+    static constexpr char ENTER_MARK = '\r';
 
 private:
     static bool Valid(int b) { return b >= 0 && b < 3; }
@@ -54,7 +65,8 @@ private:
     Vec2 mMouse, mMouseLast;
     float mWheel = 0;
     bool mHeld[3] = {}, mDown[3] = {}, mUp[3] = {};
-    bool mBackDown = false;
+    bool mBackDown = false, mBackspaceDown = false, mEnterDown = false;
+    std::string mTyped, mEdits;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/Painter.h"
+#include "engine/RectMask.h"
 #include "engine/RichText.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Widgets.h"
@@ -88,6 +89,7 @@ void DrawImage(const Image& img, float scale, Painter& painter) {
     }
     if (c.a <= 0) return;
     Rect r = img.ScreenRect();
+    if (img.sprite) return painter.DrawPixels(r, *img.sprite, c);
     switch (img.shape) {
         case Image::Shape::Rect: painter.FillRect(r, c); break;
         case Image::Shape::RoundedRect: painter.FillRoundedRect(r, img.cornerRadius * scale, c); break;
@@ -115,8 +117,20 @@ void DrawText(const Text& t, float scale, Painter& painter) {
     painter.DrawText(t.ScreenRect(), runs, h, v, t.color);
 }
 
+Rect Intersect(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// The clip in force while a subtree is drawn; masks inside masks narrow it.
+struct Clip {
+    bool on = false;
+    Rect r{};
+};
+
 // Parents before children, siblings in child order, so later siblings cover earlier ones.
-void DrawWidgets(const GameObject& go, const Canvas& canvas, float scale, Painter& painter) {
+void DrawWidgets(const GameObject& go, const Canvas& canvas, float scale, Clip clip, Painter& painter) {
     if (!go.activeSelf()) return;
     // A nested canvas is drawn on its own turn, by its own sorting order.
     if (auto* other = go.GetComponent<Canvas>(); other && other != &canvas) return;
@@ -127,7 +141,21 @@ void DrawWidgets(const GameObject& go, const Canvas& canvas, float scale, Painte
         else if (c->kind() == Component::Kind::Text)
             DrawText(*static_cast<const Text*>(c.get()), scale, painter);
     }
-    for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, painter);
+    if (go.childCount() == 0) return;
+    const auto* mask = go.GetComponent<RectMask>();
+    if (!mask || !mask->isActiveAndEnabled()) {
+        for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, clip, painter);
+        return;
+    }
+    Rect r = ScreenRectOf(go);
+    Clip inner{true, clip.on ? Intersect(clip.r, r) : r};
+    painter.SetClip(inner.r);
+    for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, inner, painter);
+    // The level above goes on in its own clip.
+    if (clip.on)
+        painter.SetClip(clip.r);
+    else
+        painter.ClearClip();
 }
 
 }  // namespace
@@ -150,7 +178,7 @@ void RenderScene(World& world, Painter& painter) {
     }
     std::stable_sort(d.canvases.begin(), d.canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (const Canvas* canvas : d.canvases) DrawWidgets(canvas->gameObject(), *canvas, canvas->scaleFactor(), painter);
+    for (const Canvas* canvas : d.canvases) DrawWidgets(canvas->gameObject(), *canvas, canvas->scaleFactor(), Clip{}, painter);
 }
 
 }  // namespace engine

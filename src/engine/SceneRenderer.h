@@ -1,6 +1,6 @@
 // Draws a World's scene through a Painter: first the board (sprites seen by the main
 // camera, by sorting order), then every canvas, each widget after its parent, in
-// child order.
+// child order; the children of an object with a RectMask are clipped to its rectangle.
 #pragma once
 
 namespace engine {

@@ -1,7 +1,8 @@
 // A horizontal slider from minValue to maxValue, optionally in whole numbers. Pressing
 // or dragging moves the value to the pointer; listeners hear each change. The event
 // trigger's end-of-drag listeners run when the pointer lets go, while the trigger is
-// enabled. The fill and handle rectangles follow the value.
+// enabled and the slider interactable. The fill and handle rectangles follow the value;
+// a handle stretched over its slide area becomes a knob as wide as it is tall.
 #pragma once
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
     void OnDrag(Vec2 pixel) override;
     void OnPointerUp(Vec2 pixel) override;
     void OnEnable() override;
+    // Runs the end-of-drag listeners as a finished drag would (while the trigger is enabled).
+    void EndDrag();
 
 private:
     void MoveTo(Vec2 pixel);

@@ -26,9 +26,13 @@ public:
     void OnClick() override;
     void OnEnable() override;
     void OnDestroy() override;
+    // Keeps `graphic` in step even when it was attached after the value was set.
+    bool WantsUpdate() const override { return true; }
+    void LateUpdate() override { UpdateGraphic(); }
 
 private:
     void UpdateGraphic();
+    bool OtherOnInGroup() const;
     bool mIsOn = false;
     ToggleGroup* mGroup = nullptr;
 };

@@ -1,4 +1,6 @@
-// Keeps at most one of its toggles on (exactly one unless allowSwitchOff).
+// Keeps at most one of its toggles on (exactly one unless allowSwitchOff, once one has
+// been switched on). Toggles join by Toggle::SetGroup and leave when destroyed; a group
+// destroyed first sets its toggles free.
 #pragma once
 
 #include <vector>
@@ -19,6 +21,10 @@ public:
     void Unregister(Toggle* toggle);
     bool AnyTogglesOn() const;
     const std::vector<Toggle*>& toggles() const { return mToggles; }
+    // The toggle that is on, or nullptr.
+    Toggle* ActiveToggle() const;
+
+    void OnDestroy() override;
 
 private:
     std::vector<Toggle*> mToggles;

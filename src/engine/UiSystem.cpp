@@ -1,7 +1,14 @@
 #include "engine/UiSystem.h"
 
+#include <algorithm>
+
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
+#include "engine/InputField.h"
+#include "engine/Keyboard.h"
+#include "engine/RectMask.h"
+#include "engine/ScrollRect.h"
+#include "engine/Slider.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
 
@@ -9,19 +16,43 @@ namespace engine {
 
 namespace {
 
-// Depth-first in drawing order, so the last match is the topmost.
-void PickIn(const GameObject& go, Vec2 p, Graphic*& best) {
+// How far (in inches) a press may wander before it counts as a scroll, not a tap.
+constexpr float DRAG_THRESHOLD_INCHES = 0.06f;
+
+Rect Intersect(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// Depth-first in drawing order, so the last match is the topmost. What a mask hides
+// cannot be pressed either.
+void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, Graphic*& best) {
     if (!go.activeInHierarchy()) return;
     for (auto& c : go.components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
-        if (g && g->raycastTarget && g->isActiveAndEnabled() && g->color.a > 0.0f && g->ScreenRect().Contains({p.x, p.y})) best = g;
+        if (g && g->raycastTarget && g->isActiveAndEnabled() && g->color.a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
+            (!clipped || clip.Contains(p)))
+            best = g;
     }
-    for (std::size_t i = 0; i < go.childCount(); ++i) PickIn(*go.GetChild(i), p, best);
+    if (auto* mask = go.GetComponent<RectMask>(); mask && mask->isActiveAndEnabled()) {
+        Rect r = ScreenRectOf(go);
+        clip = clipped ? Intersect(clip, r) : r;
+        clipped = true;
+    }
+    for (std::size_t i = 0; i < go.childCount(); ++i) PickIn(*go.GetChild(i), p, clipped, clip, best);
 }
 
 Selectable* ControlOf(Graphic* g) {
     for (GameObject* o = g ? &g->gameObject() : nullptr; o; o = o->parent())
         if (auto* b = o->GetComponent<Selectable>()) return b->isActiveAndEnabled() ? b : nullptr;
+    return nullptr;
+}
+
+// The nearest live scroll view around an object, itself included.
+ScrollRect* ScrollAround(GameObject* o) {
+    for (; o; o = o->parent())
+        if (auto* s = o->GetComponent<ScrollRect>(); s && s->isActiveAndEnabled()) return s;
     return nullptr;
 }
 
@@ -33,7 +64,7 @@ Graphic* UiSystem::Pick(World& world, Vec2 p) {
     for (Canvas* c : world.canvases()) {
         if (bestCanvas && c->sortingOrder < bestCanvas->sortingOrder) continue;
         Graphic* g = nullptr;
-        PickIn(c->gameObject(), p, g);
+        PickIn(c->gameObject(), p, false, {}, g);
         if (g) {
             best = g;
             bestCanvas = c;
@@ -42,7 +73,23 @@ Graphic* UiSystem::Pick(World& world, Vec2 p) {
     return best;
 }
 
+void UiSystem::Keys(World& world) {
+    Keyboard& kb = world.keyboard();
+    if (InputField* field = kb.focusedField())
+        field->ProcessKeyboard(world.input());
+    else
+        kb.ProcessSession(world.input());
+}
+
+void UiSystem::Wheel(World& world, Vec2 p) {
+    float wheel = world.input().mouseScrollDelta();
+    if (wheel == 0) return;
+    Graphic* g = Pick(world, p);
+    if (ScrollRect* s = ScrollAround(g ? &g->gameObject() : nullptr)) s->LateUpdateScroll(wheel, p);
+}
+
 void UiSystem::Process(World& world) {
+    Keys(world);
     Input& in = world.input();
     bool down = false, up = false;
     Vec2 p = in.mousePosition();
@@ -55,21 +102,44 @@ void UiSystem::Process(World& world) {
         down = in.GetMouseButtonDown(0);
         up = in.GetMouseButtonUp(0);
     }
+    Wheel(world, in.mousePosition());
     if (down) {
         if (mPressed) mPressed->mPressed = false;
-        mPressed = ControlOf(Pick(world, p));
+        Graphic* hit = Pick(world, p);
+        mPressed = ControlOf(hit);
         if (mPressed && !mPressed->interactable) mPressed = nullptr;
+        // A press anywhere but on the field being typed into ends its edit.
+        if (InputField* field = world.keyboard().focusedField(); field && field != mPressed) field->DeactivateInputField();
+        mPressScroll = nullptr;
         if (mPressed) {
+            mPressStart = p;
+            if (!dynamic_cast<ScrollRect*>(mPressed) && !dynamic_cast<Slider*>(mPressed))
+                mPressScroll = ScrollAround(mPressed->gameObject().parent());
             mPressed->mPressed = true;
             mPressed->OnPointerDown(p);
         }
     } else if (mPressed && !up) {
-        mPressed->OnDrag(p);
+        float threshold = std::max(4.0f, world.screen().dpi * DRAG_THRESHOLD_INCHES);
+        if (mPressScroll && (p - mPressStart).Length() > threshold) {
+            // The finger is scrolling the list, not pressing the entry it started on.
+            ScrollRect* scroll = mPressScroll;
+            mPressed->mPressed = false;
+            mPressScroll = nullptr;
+            mPressed = scroll;
+            if (scroll->interactable) {
+                scroll->mPressed = true;
+                scroll->OnPointerDown(mPressStart);
+            } else {
+                mPressed = nullptr;
+            }
+        }
+        if (mPressed) mPressed->OnDrag(p);
     }
     if (up && mPressed) {
         Selectable* s = mPressed;
         s->mPressed = false;
         mPressed = nullptr;
+        mPressScroll = nullptr;
         s->OnPointerUp(p);
         if (ControlOf(Pick(world, p)) == s && s->interactable && s->isActiveAndEnabled()) s->OnClick();
     }
@@ -79,6 +149,7 @@ void UiSystem::Forget(Selectable* s) {
     if (!s) return;
     s->mPressed = false;
     if (mPressed == s) mPressed = nullptr;
+    if (mPressScroll == s) mPressScroll = nullptr;
 }
 
 }  // namespace engine

@@ -1,11 +1,18 @@
-// Routes the pointer to canvas widgets: a press (mouse button or first touch) picks the
-// topmost live graphic under it that catches rays and the control it belongs to; a
-// hold drags that control; a release over the same control clicks it. Runs once a frame before the behaviours' Update.
+// Routes the pointer and the keyboard to canvas widgets: a press (mouse button or first
+// touch) picks the topmost live graphic under it that catches rays (and is not clipped
+// away by a mask) and the control it belongs to; a hold drags that control; a release
+// over the same control clicks it. A press that moves off in a scroll view scrolls it
+// instead (unless the control drags itself, as a slider does). The wheel scrolls the view
+// under the mouse; the focused input field takes the frame's typing, and a press
+// anywhere else ends its edit. Runs once a frame before the behaviours' Update.
 #pragma once
+
+#include "engine/Math.h"
 
 namespace engine {
 
 class Graphic;
+class ScrollRect;
 class Selectable;
 class World;
 
@@ -18,7 +25,12 @@ public:
     void Forget(Selectable* s);
 
 private:
+    void Keys(World& world);
+    void Wheel(World& world, Vec2 p);
+
     Selectable* mPressed = nullptr;
+    ScrollRect* mPressScroll = nullptr;  // the scroll view around the pressed control
+    Vec2 mPressStart;
 };
 
 }  // namespace engine

@@ -30,8 +30,43 @@ World::World(std::string name)
       mPlatform(std::make_unique<Platform>()),
       mUi(std::make_unique<UiSystem>()) {}
 
+namespace {
+// The fields as the form body carries them ("a=Quenlit&m=Hello%20there"): in order, and
+// unambiguous whatever the values hold. Letters, digits and -._~ stay, as curl keeps them.
+std::string FormText(const WebRequest::Fields& fields) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    auto encode = [&out](const std::string& s) {
+        for (unsigned char c : s) {
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == '_' || c == '~') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+    };
+    for (const auto& [k, v] : fields) {
+        if (!out.empty()) out += '&';
+        encode(k);
+        out += '=';
+        encode(v);
+    }
+    return out;
+}
+}  // namespace
+
 WebClient& World::web() {
-    if (!mWeb) mWeb = std::make_unique<WebClient>();
+    if (!mWeb) {
+        mWeb = std::make_unique<WebClient>();
+        // The harness log shows every request as it leaves and as it completes.
+        mWeb->onStart = [this](const WebRequest& r) {
+            if (!mLog.enabled()) return;
+            Log("http", {{"method", r.method()}, {"url", r.url()}, {"fields", FormText(r.fields())}});
+        };
+        mWeb->onDone = [this](const WebRequest& r) { Log("http-done", {{"url", r.url()}, {"ok", r.error().empty()}, {"error", r.error()}}); };
+    }
     return *mWeb;
 }
 

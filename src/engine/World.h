@@ -18,6 +18,7 @@
 #include "engine/EventLog.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Keyboard.h"
 #include "engine/Platform.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Screen.h"
@@ -70,6 +71,8 @@ public:
     int fixedRate() const { return mFixedRate; }
 
     Input& input() { return mInput; }
+    // The on-screen keyboard: which field types, and whether the window should take text.
+    Keyboard& keyboard() { return mKeyboard; }
     Screen& screen() { return mScreen; }
     Scheduler& scheduler() { return mScheduler; }
     PreferenceStore& prefs() { return mPrefs; }
@@ -143,6 +146,7 @@ private:
     int mFixedRate = 0;
     bool mQuitRequested = false;
     Input mInput;
+    Keyboard mKeyboard;
     Screen mScreen;
     Scheduler mScheduler;
     PreferenceStore mPrefs;

@@ -11,6 +11,9 @@ public:
     static bool BannerVisible() { return false; }
     static int BannerHeight() { return 0; }
     static void LoadInterstitial() {}
+    static void ReloadAds() {}
+    static void DestroyBanner() {}
+    static void DestroyInterstitial() {}
     static engine::Co ShowInterstitialAd(float delay);
 };
 

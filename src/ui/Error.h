@@ -1,6 +1,7 @@
 // A failure, reported where it happens: Error("GameController", "ExecAI", "side-second-try-null").
-// Constructing one reports it (event log and stderr now; an error report and the
-// "Sorry, error occurred" toast once those exist). The caller then goes on.
+// Constructing one reports it: a line on stderr and in the harness log, an error report
+// posted to the maker's endpoint (kept for later when it cannot go), and the short toast
+// "Sorry, error occurred". It never throws; the caller then goes on.
 #pragma once
 
 #include <string>

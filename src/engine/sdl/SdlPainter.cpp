@@ -9,6 +9,8 @@
 #include <iterator>
 #include <utility>
 
+#include "engine/DrawList.h"
+
 namespace engine {
 
 namespace {
@@ -132,6 +134,7 @@ SdlPainter::~SdlPainter() {
     // Fonts must close before SDL_ttf shuts down; textures go with the renderer's owner.
     Empty(mTexts);
     Empty(mDiscs);
+    Empty(mPictures);
     Empty(mFonts);
     if (mTtfInit) TTF_Quit();
 }
@@ -139,15 +142,17 @@ SdlPainter::~SdlPainter() {
 void SdlPainter::DropTextures() {
     Empty(mTexts);
     Empty(mDiscs);
+    Empty(mPictures);
 }
 
 void SdlPainter::Clear(Color c) {
+    ClearClip();
     SDL_SetRenderDrawColor(mRenderer, Byte(c.r), Byte(c.g), Byte(c.b), 255);
     SDL_RenderClear(mRenderer);
 }
 
 void SdlPainter::FillPixels(int x, int y, int w, int h, Color c) {
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0 || mClipEmpty) return;
     SDL_SetRenderDrawColor(mRenderer, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
     SDL_Rect r{x, y, w, h};
     SDL_RenderFillRect(mRenderer, &r);
@@ -164,7 +169,50 @@ void SdlPainter::Tint(SDL_Texture* t, Color c) {
     SDL_SetTextureAlphaMod(t, Byte(c.a));
 }
 
-void SdlPainter::CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst) { SDL_RenderCopy(mRenderer, t, &src, &dst); }
+void SdlPainter::CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst) {
+    if (!mClipEmpty) SDL_RenderCopy(mRenderer, t, &src, &dst);
+}
+
+void SdlPainter::SetClip(Rect r) {
+    int x0 = Px(r.x), y0 = Px(r.y), x1 = Px(r.x + r.w), y1 = Px(r.y + r.h);
+    // An empty clip means nothing shows: skip the drawing rather than rely on every SDL
+    // renderer reading an empty rectangle the same way.
+    mClipEmpty = x1 <= x0 || y1 <= y0;
+    if (mClipEmpty) return;
+    SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderSetClipRect(mRenderer, &clip);
+}
+
+void SdlPainter::ClearClip() {
+    mClipEmpty = false;
+    SDL_RenderSetClipRect(mRenderer, nullptr);
+}
+
+SDL_Texture* SdlPainter::PictureTexture(const PixelImage& image) {
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&image));
+    std::uint64_t fingerprint = DrawList::Fingerprint(image);
+    if (Picture* p = Find(mPictures, key); p && p->fingerprint == fingerprint) return p->texture.get();
+    // RGBA32 names the byte order in memory, which is how PixelImage keeps its pixels.
+    TexturePtr tex(SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width, image.height));
+    if (!tex || SDL_UpdateTexture(tex.get(), nullptr, image.rgba.data(), image.width * 4) != 0) return nullptr;
+    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+    ++mStats.pictures;
+    std::size_t cost = image.rgba.size();
+    return Insert(mPictures, key, Picture{std::move(tex), fingerprint}, cost).texture.get();
+}
+
+void SdlPainter::DrawPixels(Rect r, const PixelImage& image, Color tint) {
+    if (mClipEmpty || !(tint.a > 0) || image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
+        return;
+    int x0 = Px(r.x), y0 = Px(r.y), x1 = Px(r.x + r.w), y1 = Px(r.y + r.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    SDL_Texture* t = PictureTexture(image);
+    if (!t) return;
+    Tint(t, tint);
+    CopyTexture(t, {0, 0, image.width, image.height}, {x0, y0, x1 - x0, y1 - y0});
+}
 
 const SdlPainter::Sprite* SdlPainter::Disc(int d) {
     std::string key = std::to_string(d);

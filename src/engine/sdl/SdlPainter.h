@@ -1,6 +1,8 @@
 // Paints shapes and text on an SDL_Renderer (a window's, or software over a surface).
 // Discs and corners are smooth cached textures; fonts, layouts and rendered strings sit in
-// bounded caches, so a repeated frame only copies textures. Without a font, no text.
+// bounded caches, so a repeated frame only copies textures. Pictures become textures
+// cached by address and rebuilt when the pixels behind that address change. Without a
+// font, no text.
 #pragma once
 
 #include <SDL.h>
@@ -31,6 +33,9 @@ public:
     void FillRoundedRect(Rect r, float radius, Color c) override;
     void FillCircle(Vec2 centre, float radius, Color c) override;
     void DrawText(Rect r, const std::vector<TextRun>& runs, TextAlign h, TextVAlign v, Color c) override;
+    void DrawPixels(Rect r, const PixelImage& image, Color tint) override;
+    void SetClip(Rect r) override;
+    void ClearClip() override;
 
     // True when a font could be opened; without one DrawText draws nothing.
     bool hasFont() const { return mFontsReady; }
@@ -42,6 +47,7 @@ public:
         std::size_t layouts = 0;      // texts measured and broken into lines
         std::size_t textRenders = 0;  // strings rasterised by SDL_ttf
         std::size_t discs = 0;        // disc textures built
+        std::size_t pictures = 0;     // picture textures built
     };
     const Stats& stats() const { return mStats; }
 
@@ -58,6 +64,10 @@ private:
     struct Sprite {
         TexturePtr texture;
         int w = 0, h = 0;
+    };
+    struct Picture {
+        TexturePtr texture;
+        std::uint64_t fingerprint = 0;
     };
     struct Segment {
         std::string text;
@@ -107,6 +117,7 @@ private:
     void CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst);
     void FillPixels(int x, int y, int w, int h, Color c);
     void FillSpans(Vec2 centre, float radius, Color c);
+    SDL_Texture* PictureTexture(const PixelImage& image);
 
     SDL_Renderer* mRenderer;
     bool mTtfInit = false;
@@ -115,6 +126,8 @@ private:
     Cache<Layout> mLayouts{.maxEntries = 256, .maxCost = 8u << 20};
     Cache<Sprite> mTexts{.maxEntries = 1024, .maxCost = 48u << 20};
     Cache<Sprite> mDiscs{.maxEntries = 64, .maxCost = 32u << 20};
+    Cache<Picture> mPictures{.maxEntries = 64, .maxCost = 64u << 20};
+    bool mClipEmpty = false;  // a clip with nothing inside: draw nothing until it changes
     Stats mStats;
 };
 

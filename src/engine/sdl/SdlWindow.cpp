@@ -34,6 +34,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height) {
         return nullptr;
     }
     w->mPainter = std::make_unique<SdlPainter>(w->mRenderer.get());
+    // SDL starts with text input on; we take text only while the keyboard is up.
+    SDL_StopTextInput();
     return w;
 }
 
@@ -92,6 +94,14 @@ bool SdlWindow::PumpEvents(World& world) {
     if (!mScreenSynced) {
         SyncScreen(world);
         mScreenSynced = true;
+    }
+    // The keyboard went up or down last frame (a field took or lost the focus).
+    if (bool wanted = world.keyboard().visible(); wanted != mTextInput) {
+        mTextInput = wanted;
+        if (wanted)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -153,6 +163,14 @@ bool SdlWindow::PumpEvents(World& world) {
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     in.KeyDown(Input::Key::Back);
+                // A held Backspace keeps deleting, as a keyboard's does; Enter once a press.
+                else if (e.key.keysym.sym == SDLK_BACKSPACE)
+                    in.KeyDown(Input::Key::Backspace);
+                else if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
+                    in.KeyDown(Input::Key::Enter);
+                break;
+            case SDL_TEXTINPUT:
+                if (mTextInput) in.TextInput(e.text.text);
                 break;
             default: break;
         }

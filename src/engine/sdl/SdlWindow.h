@@ -62,6 +62,7 @@ private:
     bool mScreenSynced = false;
     DrawList mFrame, mShown;  // this frame's drawing and what the window shows
     bool mRedraw = true;
+    bool mTextInput = false;  // SDL is sending text events
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> mFingers;
     std::vector<int> mLiftedIds;
 };

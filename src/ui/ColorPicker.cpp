@@ -1,0 +1,169 @@
+#include "ui/ColorPicker.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "core/EventHandler.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+#include "services/Ads.h"
+#include "ui/UIController.h"
+#include "util/ScreenUtil.h"
+
+namespace quenlit {
+
+namespace {
+
+std::string Hex(engine::Color c) {
+    auto b = [](float v) { return static_cast<unsigned>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", b(c.r), b(c.g), b(c.b), b(c.a));
+    return buf;
+}
+
+}  // namespace
+
+ColorPicker* ColorPicker::Instance() { return engine::World::Current().Instance<ColorPicker>(); }
+
+void ColorPicker::Awake() {
+    world().RegisterInstance(this);
+    mTouchStarted = false;
+    mSkipFrame = true;
+    mCurrentColor = engine::Color::Black();
+    if (panel) {
+        if (engine::GameObject* go = panel->FindDeep("HSVImage")) {
+            mHSVRectTranform = go;
+            mHSVImage = go->GetComponent<engine::Image>();
+        }
+        if (engine::GameObject* go = panel->FindDeep("ColorImage")) mColorImage = go->GetComponent<engine::Image>();
+    }
+    Paint(engine::Color::Black());
+    SetEnabled(false);
+}
+
+void ColorPicker::OnDestroy() { world().UnregisterInstance(this); }
+void ColorPicker::OnEnable() { EventHandler::onScreenOrientationChanged().Subscribe(Bind<&ColorPicker::HandleScreenOrientationChanged>(this)); }
+void ColorPicker::OnDisable() { EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&ColorPicker::HandleScreenOrientationChanged>(this)); }
+
+bool ColorPicker::isOpen() const { return panel && panel->activeSelf(); }
+
+void ColorPicker::Paint(engine::Color c) {
+    if (mColorImage) mColorImage->color = c;
+}
+
+void ColorPicker::Show(engine::Color startColor, ColorCallback callback) {
+    // The callback of a dialog that is still open must not be lost.
+    if (mCallback) Cancel();
+    mCurrentColor = mOldColor = startColor;
+    mCallback = std::move(callback);
+    mTouchStarted = false;
+    mSkipFrame = true;
+    Paint(startColor);
+    Layout();
+    if (panel) panel->SetActive(true);
+    SetEnabled(true);
+}
+
+void ColorPicker::Update() {
+    // The press that opened the dialog is not a pick.
+    if (mSkipFrame) {
+        mSkipFrame = false;
+        return;
+    }
+    const engine::Input& in = world().input();
+    if (in.touchCount() == 1) {
+        const engine::Touch& t = in.GetTouch(0);
+        // A finger already down when the dialog opened must be lifted first.
+        if (!mTouchStarted && t.phase != engine::Touch::Phase::Began) return;
+        mTouchStarted = true;
+        PickAt(t.position);
+        return;
+    }
+    if (!in.GetMouseButton(0)) return;
+    if (!mTouchStarted && !in.GetMouseButtonDown(0)) return;
+    mTouchStarted = true;
+    PickAt(in.mousePosition());
+}
+
+void ColorPicker::PickAt(engine::Vec2 screenPosition) {
+    if (!mHSVImage || !mHSVImage->sprite) return;
+    UIController* ui = UIController::Instance();
+    float s = ui ? ui->canvasScaler() : 1.0f;
+    if (s <= 0) return;
+    // The picture's centre in screen pixels and its size in canvas units, y up, as the
+    // wheel's texture counts its rows.
+    float screenH = static_cast<float>(world().screen().height);
+    engine::Rect r = mHSVImage->ScreenRect();
+    float px = r.x + r.w * 0.5f;
+    float py = screenH - (r.y + r.h * 0.5f);
+    engine::Rect cr = mHSVImage->CanvasRect();
+    float w = cr.w, h = cr.h;
+    float x = screenPosition.x, y = screenH - screenPosition.y;
+    // Nearest whole texel, ties to even (the default rounding mode).
+    float u = std::nearbyint((x - (px - w * s * 0.5f)) / s);
+    float v = std::nearbyint((y - (py - h * s * 0.5f)) / s);
+    if (u < 0 || v < 0 || u >= w || v >= h) return;
+    const engine::PixelImage& tex = *mHSVImage->sprite;
+    mCurrentColor = tex.GetPixel(static_cast<int>(u), tex.height - 1 - static_cast<int>(v));
+    Paint(mCurrentColor);
+}
+
+void ColorPicker::Confirm() { Close("confirm"); }
+
+void ColorPicker::Cancel() {
+    mCurrentColor = mOldColor;
+    Paint(mCurrentColor);
+    Close("cancel");
+}
+
+void ColorPicker::Close(const char* how) {
+    if (panel) panel->SetActive(false);
+    // Taken out before the call: the callback may open the dialog again.
+    ColorCallback callback = std::move(mCallback);
+    mCallback = nullptr;
+    SetEnabled(false);
+    world().Log("colorpicker", {{"action", how}, {"color", Hex(mCurrentColor)}});
+    if (callback) callback(mCurrentColor);
+}
+
+void ColorPicker::Layout() {
+    engine::GameObject* card = panel ? panel->Find("Card") : nullptr;
+    if (!card) return;
+    bool portrait = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
+    // One texel per canvas unit: the picks read the texture at canvas-unit steps.
+    float d = mHSVImage && mHSVImage->sprite ? static_cast<float>(mHSVImage->sprite->width) : 680;
+    UIController* ui = UIController::Instance();
+    float scaler = ui ? ui->canvasScaler() : 1.0f;
+    float lift = Ads::BannerVisible() && scaler > 0 ? static_cast<float>(Ads::BannerHeight()) / scaler / 2 : 0;
+    struct Piece {
+        const char* name;
+        engine::Vec2 position, size;
+    };
+    auto place = [card](std::initializer_list<Piece> pieces) {
+        for (const Piece& p : pieces)
+            if (engine::GameObject* go = card->Find(p.name)) go->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, p.position, p.size);
+    };
+    if (portrait) {
+        float h = d + 560, top = h / 2;
+        card->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, lift}, {d + 200, h});
+        float bw = (d + 200 - 140) / 2;
+        place({{"Title", {0, top - 90}, {d, 100}},
+               {"HSVImage", {0, top - 170 - d / 2}, {d, d}},
+               {"PreviewFrame", {0, top - 270 - d}, {d, 120}},
+               {"ConfirmButton", {bw / 2 + 20, top - 440 - d}, {bw, 140}},
+               {"CancelButton", {-bw / 2 - 20, top - 440 - d}, {bw, 140}}});
+    } else {
+        float w = d + 680, h = d + 120;
+        card->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, lift}, {w, h});
+        float wheelX = -w / 2 + 60 + d / 2, colX = wheelX + d / 2 + 60 + 250;
+        place({{"HSVImage", {wheelX, 0}, {d, d}},
+               {"Title", {colX, h / 2 - 110}, {500, 100}},
+               {"PreviewFrame", {colX, h / 2 - 270}, {500, 120}},
+               {"ConfirmButton", {colX, -h / 2 + 260}, {500, 140}},
+               {"CancelButton", {colX, -h / 2 + 90}, {500, 140}}});
+    }
+}
+
+}  // namespace quenlit

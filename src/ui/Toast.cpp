@@ -1,0 +1,59 @@
+#include "ui/Toast.h"
+
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+
+namespace quenlit {
+
+Toast* Toast::Instance() { return engine::World::Current().Instance<Toast>(); }
+
+void Toast::Awake() {
+    world().RegisterInstance(this);
+    if (panel)
+        if (engine::GameObject* t = panel->Find("Toast/Text")) mText = t->GetComponent<engine::Text>();
+    mList.clear();
+    mIsShowing = false;
+    mUpdateOn = false;
+}
+
+void Toast::OnDestroy() { world().UnregisterInstance(this); }
+
+void Toast::Show(const std::string& text, int durationType) {
+    float duration = durationType == DURATION_LONG ? LONG_SECONDS : SHORT_SECONDS;
+    if (!mIsShowing) {
+        StartCoroutine(DisplayToast(text, duration));
+    } else {
+        mList.push_back({text, duration});
+        mUpdateOn = true;
+    }
+}
+
+void Toast::Update() {
+    if (!mUpdateOn) return;
+    if (!mIsShowing && !mList.empty()) {
+        ToastClass next = std::move(mList.front());
+        mList.pop_front();
+        StartCoroutine(DisplayToast(std::move(next.text), next.duration));
+    } else if (mList.empty()) {
+        mUpdateOn = false;
+    }
+}
+
+void Toast::Clear() {
+    mList.clear();
+    if (panel) panel->SetActive(false);
+    mUpdateOn = false;
+}
+
+engine::Co Toast::DisplayToast(std::string text, float duration) {
+    mIsShowing = true;
+    if (mText) mText->text = text;
+    if (panel) panel->SetActive(true);
+    world().Log("toast", {{"text", text}, {"duration", duration}});
+    co_await engine::WaitSeconds{duration};
+    if (panel) panel->SetActive(false);
+    mIsShowing = false;
+}
+
+}  // namespace quenlit
