@@ -133,7 +133,8 @@ int Harness::Run(std::istream& script, const std::string& scriptName) {
         if (code != EXIT_OK) return code;
         if (mWorld.quitRequested()) break;
     }
-    if (!mWorld.quitRequested()) mWorld.Quit();
+    // `quit` has already ended the app; a quit the game asked for has not yet.
+    if (!done) mWorld.Quit();
     return EXIT_OK;
 }
 

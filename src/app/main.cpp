@@ -78,9 +78,9 @@ int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
     world.screen().dpi = o.screenDpi > 0 ? o.screenDpi : 160;
     world.SetAudio(std::make_unique<engine::SdlAudio>());
     quenlit::BuildGameScene(world);
-    {
+    // The app opens on the main menu; a game asked for on the command line starts at once.
+    if (o.quickGame) {
         engine::World::Scope scope(world);
-        // Until the menus are in, every windowed start is a quick game.
         quenlit::StartSingleplayerGame(o.size, o.ai, o.aiStarts);
     }
     std::uint64_t last = SDL_GetPerformanceCounter();

@@ -1,6 +1,7 @@
 #include "core/CameraController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/GameController.h"
 #include "engine/Camera.h"
@@ -136,6 +137,9 @@ void CameraController::LateUpdate() {
     float dt = world().deltaTime();
     float s = mCamera->orthographicSize;
     s += (mZoom - s) * Clamp01(dt * mOrthographicZoomSpeed);
+    // The approach is asymptotic: without this, floats stop a hair short of the start
+    // size and the view would never be pulled back to the centre.
+    if (std::fabs(mZoom - s) < 1e-4f) s = mZoom;
     mCamera->orthographicSize = s;
     if (s >= s0) mMove = o;
 

@@ -12,6 +12,10 @@ using MessagePairs = std::vector<std::pair<std::string, std::string>>;
 
 class MultiplayerCommunication {
 public:
+    static constexpr int TYPE_BYE_MESSAGE = 2;
+    static constexpr int TYPE_REQUEST_BOARD_SIZE_CHANGE = 31;
+    static constexpr int TYPE_BOARD_SIZE_CHANGE_ACCEPTED = 32;
+    static constexpr int TYPE_BOARD_SIZE_CHANGE_REJECTED = 33;
     static constexpr int TYPE_SIDE_CLICKED = 34;
     static void SendMessageToAll(int type, const MessagePairs& pairs);
 };

@@ -62,7 +62,10 @@ engine::PixelImageRef MakeWheel(int size) {
 void BuildColorPicker(SceneContext& ctx) {
     GameObject* panel = ui::Panel(*ctx.canvas, "ColorPicker", style::kDialogShade);
     GameObject* card = ui::Node(*panel, "Card");
-    ui::Fill(*card, style::kPanel, engine::Image::Shape::RoundedRect, style::kCardRadius);
+    // Opaque: the setup screen's controls would show through the wheel's card otherwise.
+    engine::Color cardColor = style::kPanel;
+    cardColor.a = 1;
+    ui::Fill(*card, cardColor, engine::Image::Shape::RoundedRect, style::kCardRadius);
     ui::Label(*card, "Title", "Pick a colour", 56, engine::Text::Anchor::MiddleCenter, true);
 
     GameObject* wheel = ui::Node(*card, "HSVImage");

@@ -13,13 +13,13 @@ namespace {
 // One firework burst: a ring of sparks that lasts as long as the spawner keeps it on.
 void BuildBurst(engine::GameObject& go) {
     auto* burst = go.AddComponent<engine::ParticleBurst>();
-    burst->particleCount = 36;
+    burst->particleCount = 48;
     burst->lifetime = 1.0f;
     burst->minSpeed = 12;
     burst->maxSpeed = 20;
     burst->drag = 2.4f;
     burst->gravity = -6;
-    burst->startSize = 1.3f;
+    burst->startSize = 1.5f;
     burst->endSize = 0.3f;
     burst->sortingOrder = 10;  // above dots, sides and boxes
     go.AddComponent<Deactivation>();

@@ -19,6 +19,8 @@ using engine::Text;
 void BuildFeedbackScreen(SceneContext& ctx) {
     GameObject* panel = ui::Panel(*ctx.canvas, "FeedbackUI", style::kDialogShade);
     GameObject* card = ui::Card(*panel, "Dialog", {0.5f, 0.5f}, {0, 0}, {960, 960});
+    // Opaque: the menu's large title would show through a see-through card.
+    ui::Fill(*card, engine::Color::White(), engine::Image::Shape::RoundedRect, style::kCardRadius);
 
     ui::Label(*card, "Title", "Feedback", 64, Text::Anchor::MiddleCenter, true);
     Text* info = ui::Label(*card, "InfoText",

@@ -1,7 +1,158 @@
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "scene/IconArt.h"
+#include "scene/OrientationLayout.h"
 #include "scene/SceneContext.h"
+#include "scene/SceneStyle.h"
+#include "scene/StackLayout.h"
+#include "scene/UiKit.h"
+#include "ui/MainMenuUI.h"
 
 namespace quenlit {
 
-void BuildMenuScreens(SceneContext& /*ctx*/) {}
+namespace {
+
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Text;
+using engine::Vec2;
+
+RectTransform At(Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
+    RectTransform rt;
+    rt.SetAnchored(anchor, pivot, position, size);
+    return rt;
+}
+
+// Calls a menu operation if the menu exists (buttons outlive nothing, but tests may
+// build a scene piece by piece).
+template <void (MainMenuUI::*Op)()>
+std::function<void()> Menu() {
+    return [] {
+        if (MainMenuUI* m = MainMenuUI::Instance()) (m->*Op)();
+    };
+}
+
+// A few dots with drawn sides and two claimed boxes: what the game is, at a glance.
+void BuildLogo(GameObject& parent) {
+    GameObject* logo = ui::Node(parent, "Logo");
+    logo->rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, 0}, {330, 240});
+    constexpr float s = 110, dot = 26, line = 14;
+    auto at = [&](float col, float row) { return Vec2{col * s - 1.5f * s, row * s - s}; };
+    struct Box {
+        int col, row;
+        engine::Color color;
+    };
+    for (Box b : {Box{0, 1, {0, 0.792f, 1, 0.9f}}, Box{2, 0, {1, 0.243f, 0.243f, 0.9f}}}) {
+        GameObject* box = ui::Node(*logo, "Box");
+        Vec2 c = at(static_cast<float>(b.col) + 0.5f, static_cast<float>(b.row) + 0.5f);
+        box->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, c, {s - 22, s - 22});
+        ui::Fill(*box, b.color, engine::Image::Shape::RoundedRect, 14)->raycastTarget = false;
+    }
+    // Sides as (column, row) of their start and whether they run across.
+    struct Line {
+        int col, row;
+        bool across;
+    };
+    for (Line l : {Line{0, 1, true}, Line{0, 2, true}, Line{0, 1, false}, Line{1, 1, false}, Line{2, 0, true}, Line{2, 1, true},
+                   Line{2, 0, false}, Line{3, 0, false}, Line{1, 0, true}, Line{1, 2, true}}) {
+        GameObject* side = ui::Node(*logo, "Side");
+        Vec2 a = at(static_cast<float>(l.col), static_cast<float>(l.row));
+        Vec2 c = l.across ? Vec2{a.x + s / 2, a.y} : Vec2{a.x, a.y + s / 2};
+        Vec2 size = l.across ? Vec2{s, line} : Vec2{line, s};
+        side->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, c, size);
+        ui::Fill(*side, style::kDot, engine::Image::Shape::RoundedRect, line / 2)->raycastTarget = false;
+    }
+    for (int row = 0; row <= 2; ++row)
+        for (int col = 0; col <= 3; ++col) {
+            GameObject* d = ui::Node(*logo, "Dot");
+            d->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, at(static_cast<float>(col), static_cast<float>(row)), {dot, dot});
+            ui::Fill(*d, style::kDot, engine::Image::Shape::Circle)->raycastTarget = false;
+        }
+}
+
+// A round icon button with its caption underneath, as one cell of the bottom row.
+engine::Button* IconCell(GameObject& row, const std::string& name, const std::string& caption, engine::PixelImageRef sprite,
+                         std::function<void()> onClick) {
+    GameObject* cell = ui::Node(row, name + "Cell");
+    cell->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {230, 230});
+    engine::Button* b = ui::SpriteButton(*cell, name, std::move(sprite), std::move(onClick));
+    b->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, 0}, {150, 150});
+    Text* label = ui::Label(*cell, "Caption", caption, 34, Text::Anchor::MiddleCenter);
+    label->color = style::kMutedInk;
+    label->gameObject().rectTransform().SetAnchored({0.5f, 0}, {0.5f, 0}, {0, 0}, {230, 64});
+    return b;
+}
+
+}  // namespace
+
+void BuildMenuScreens(SceneContext& ctx) {
+    // The first screen: the only panel that starts switched on.
+    GameObject* panel = ui::Panel(*ctx.canvas, "MainMenuUI", style::kBackground);
+    auto* layout = panel->AddComponent<OrientationLayout>();
+
+    GameObject* title = ui::Node(*panel, "TitlePanel");
+    BuildLogo(*title);
+    Text* name = ui::Label(*title, "Title", "Quenlit", 168, Text::Anchor::MiddleCenter, true);
+    name->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, -270}, {900, 200});
+    Text* tagline = ui::Label(*title, "Tagline", "Dots and boxes", 54, Text::Anchor::MiddleCenter);
+    tagline->color = style::kMutedInk;
+    tagline->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, -470}, {900, 80});
+    layout->Add(title, At({0.5f, 1}, {0.5f, 1}, {0, -170}, {900, 560}), At({0.27f, 0.5f}, {0.5f, 0.5f}, {0, 70}, {860, 560}));
+
+    // The games-service sign-in: offered when achievements or leaderboards ask for it.
+    GameObject* top = ui::Node(*panel, "TopPanel");
+    GameObject* signIn = ui::Node(*top, "SignInButton");
+    signIn->rectTransform().SetAnchored({1, 1}, {1, 1}, {-40, -40}, {300, 130});
+    ui::Fill(*signIn, style::kSecondary, engine::Image::Shape::RoundedRect, style::kButtonRadius);
+    signIn->AddComponent<engine::Button>()->AddListener(Menu<&MainMenuUI::OnlineGameSignIn>());
+    GameObject* signInImage = ui::Node(*signIn, "Image");
+    ui::Fill(*signInImage, engine::Color::Clear())->raycastTarget = false;
+    ui::Label(*signInImage, "Text", "Sign in", 46, Text::Anchor::MiddleCenter, true);
+    GameObject* signing = ui::ProgressMark(*signIn, "SigningImage");
+    signing->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+    signing->SetActive(false);
+    signIn->SetActive(false);
+
+    // The game modes; those that networked play brings stay hidden until it does.
+    GameObject* menu = ui::Node(*panel, "MenuPanel");
+    GameObject* buttons = ui::Node(*menu, "Buttons");
+    buttons->AddComponent<StackLayout>()->spacing = 36;
+    struct Mode {
+        const char* name;
+        const char* label;
+        ui::ButtonStyle style;
+        std::function<void()> onClick;
+        bool offered;
+    };
+    for (Mode m : {Mode{"SingleplayerButton", "Play on this device", ui::ButtonStyle::Primary, Menu<&MainMenuUI::Singleplayer>(), true},
+                   Mode{"OnlineGameButton", "Play online", ui::ButtonStyle::Primary, Menu<&MainMenuUI::OnlineGame>(), false},
+                   Mode{"BluetoothButton", "Bluetooth", ui::ButtonStyle::Primary, Menu<&MainMenuUI::BluetoothGame>(), false},
+                   Mode{"WifiButton", "Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>(), false},
+                   Mode{"SettingsButton", "Settings", ui::ButtonStyle::Secondary, Menu<&MainMenuUI::Settings>(), true}}) {
+        engine::Button* b = ui::TextButton(*buttons, m.name, m.label, m.style, m.onClick);
+        b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 150});
+        b->gameObject().SetActive(m.offered);
+    }
+    layout->Add(buttons, At({0.5f, 0.4f}, {0.5f, 0.5f}, {0, 0}, {760, 800}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, 70}, {760, 800}));
+
+    GameObject* bottom = ui::Node(*panel, "BottomPanel");
+    GameObject* row = ui::Node(*bottom, "IconRow");
+    auto* rowLayout = row->AddComponent<StackLayout>();
+    rowLayout->horizontal = true;
+    rowLayout->spacing = 10;
+    IconCell(*row, "SoundButton", "Sound", IconArt::SoundOn(), Menu<&MainMenuUI::SwitchSound>());
+    IconCell(*row, "MoreGamesButton", "More games", IconArt::MoreGames(), Menu<&MainMenuUI::MoreGames>());
+    IconCell(*row, "ShareButton", "Share", IconArt::Share(), Menu<&MainMenuUI::AndroidShare>());
+    IconCell(*row, "RateButton", "Rate", IconArt::Star(), Menu<&MainMenuUI::Rate>());
+    IconCell(*row, "AchievementsButton", "Awards", IconArt::Star(), Menu<&MainMenuUI::Achievements>())->gameObject().parent()->SetActive(false);
+    IconCell(*row, "LeaderboardButton", "Scores", IconArt::MoreGames(), Menu<&MainMenuUI::Leaderboard>())->gameObject().parent()->SetActive(false);
+    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 80}, {1000, 230}), At({0.5f, 0}, {0.5f, 0}, {0, 40}, {1000, 230}));
+
+    ui::Node(*panel, "FBPanel");
+
+    auto* screen = ctx.canvas->AddComponent<MainMenuUI>();
+    screen->panel = panel;
+    screen->mSoundSprite = {IconArt::SoundOn(), IconArt::SoundOff()};
+}
 
 }  // namespace quenlit

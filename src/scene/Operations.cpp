@@ -11,12 +11,32 @@
 #include "ui/FeedbackUI.h"
 #include "ui/GameManager.h"
 #include "ui/Toast.h"
+#include "ui/GameSetupUI.h"
 #include "ui/GameUI.h"
+#include "ui/InfoUI.h"
+#include "ui/MainMenuUI.h"
+#include "ui/NoInternetConnectionUI.h"
+#include "ui/QuitGameUI.h"
+#include "ui/QuitToMainMenuUI.h"
+#include "ui/SettingsUI.h"
 #include "ui/UIController.h"
 
 namespace quenlit {
 
 namespace {
+
+bool ParseOnOff(const std::string& s, bool& out) {
+    if (s != "on" && s != "off") return false;
+    out = s == "on";
+    return true;
+}
+
+// The words after the first, joined again: a name may hold spaces.
+std::string Rest(const std::vector<std::string>& a) {
+    std::string text;
+    for (std::size_t i = 1; i < a.size(); ++i) text += (i > 1 ? " " : "") + a[i];
+    return text;
+}
 
 bool ParseInt(const std::string& s, int& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -65,6 +85,80 @@ void Operations::AddPlain(std::string name) {
         }));
 }
 
+// The menu, its dialogs, the setup, settings and information screens.
+void Operations::AddShellOperations() {
+    AddPlain<MainMenuUI, &MainMenuUI::Show>("MainMenuUI.Show");
+    AddPlain<MainMenuUI, &MainMenuUI::Singleplayer>("MainMenuUI.Singleplayer");
+    AddPlain<MainMenuUI, &MainMenuUI::OnlineGame>("MainMenuUI.OnlineGame");
+    AddPlain<MainMenuUI, &MainMenuUI::BluetoothGame>("MainMenuUI.BluetoothGame");
+    AddPlain<MainMenuUI, &MainMenuUI::WifiGame>("MainMenuUI.WifiGame");
+    AddPlain<MainMenuUI, &MainMenuUI::Settings>("MainMenuUI.Settings");
+    AddPlain<MainMenuUI, &MainMenuUI::SwitchSound>("MainMenuUI.SwitchSound");
+    AddPlain<MainMenuUI, &MainMenuUI::OnlineGameSignIn>("MainMenuUI.OnlineGameSignIn");
+    AddPlain<MainMenuUI, &MainMenuUI::Achievements>("MainMenuUI.Achievements");
+    AddPlain<MainMenuUI, &MainMenuUI::Leaderboard>("MainMenuUI.Leaderboard");
+    AddPlain<MainMenuUI, &MainMenuUI::MoreGames>("MainMenuUI.MoreGames");
+    AddPlain<MainMenuUI, &MainMenuUI::AndroidShare>("MainMenuUI.AndroidShare");
+    AddPlain<MainMenuUI, &MainMenuUI::Rate>("MainMenuUI.Rate");
+    // "MainMenuUI.HandlePlayServicesConnectionChange on": as the games service reports it.
+    Add("MainMenuUI.HandlePlayServicesConnectionChange", On<MainMenuUI>([](MainMenuUI& m, const std::vector<std::string>& a) {
+            bool connected = false;
+            if (a.size() != 1 || !ParseOnOff(a[0], connected)) return std::string("expects on or off");
+            m.HandlePlayServicesConnectionChange(connected);
+            return std::string();
+        }));
+
+    AddPlain<QuitGameUI, &QuitGameUI::Show>("QuitGameUI.Show");
+    AddPlain<QuitGameUI, &QuitGameUI::Hide>("QuitGameUI.Hide");
+    AddPlain<QuitGameUI, &QuitGameUI::QuitGame>("QuitGameUI.QuitGame");
+    AddPlain<QuitToMainMenuUI, &QuitToMainMenuUI::Show>("QuitToMainMenuUI.Show");
+    AddPlain<QuitToMainMenuUI, &QuitToMainMenuUI::Hide>("QuitToMainMenuUI.Hide");
+    AddPlain<QuitToMainMenuUI, &QuitToMainMenuUI::QuitToMainMenu>("QuitToMainMenuUI.QuitToMainMenu");
+    AddPlain<NoInternetConnectionUI, &NoInternetConnectionUI::Show>("NoInternetConnectionUI.Show");
+    AddPlain<NoInternetConnectionUI, &NoInternetConnectionUI::Hide>("NoInternetConnectionUI.Hide");
+    AddPlain<NoInternetConnectionUI, &NoInternetConnectionUI::RetryConnection>("NoInternetConnectionUI.RetryConnection");
+
+    AddPlain<GameSetupUI, &GameSetupUI::Show>("GameSetupUI.Show");
+    AddPlain<GameSetupUI, &GameSetupUI::Play>("GameSetupUI.Play");
+    AddPlain<GameSetupUI, &GameSetupUI::AIToggleChanged>("GameSetupUI.AIToggleChanged");
+    AddPlain<GameSetupUI, &GameSetupUI::Ready>("GameSetupUI.Ready");
+    AddPlain<GameSetupUI, &GameSetupUI::BoardSizeChanged>("GameSetupUI.BoardSizeChanged");
+    AddPlain<GameSetupUI, &GameSetupUI::BoardSizeDragEnd>("GameSetupUI.BoardSizeDragEnd");
+    AddPlain<GameSetupUI, &GameSetupUI::BoardSizeRequestAccept>("GameSetupUI.BoardSizeRequestAccept");
+    AddPlain<GameSetupUI, &GameSetupUI::BoardSizeRequestReject>("GameSetupUI.BoardSizeRequestReject");
+    AddPlain<GameSetupUI, &GameSetupUI::ShowChangeBoardSizePanel>("GameSetupUI.ShowChangeBoardSizePanel");
+    AddPlain<GameSetupUI, &GameSetupUI::HideChangeBoardSizePanel>("GameSetupUI.HideChangeBoardSizePanel");
+    AddPlain<GameSetupUI, &GameSetupUI::HideBoardSizeRequestText>("GameSetupUI.HideBoardSizeRequestText");
+    AddPlain<GameSetupUI, &GameSetupUI::SetBoardSizeSliderToCorrectValue>("GameSetupUI.SetBoardSizeSliderToCorrectValue");
+    Add("GameSetupUI.SetBoardSizeSliderInteractable", On<GameSetupUI>([](GameSetupUI& g, const std::vector<std::string>& a) {
+            bool v = false;
+            if (a.size() != 1 || !ParseOnOff(a[0], v)) return std::string("expects on or off");
+            g.SetBoardSizeSliderInteractable(v);
+            return std::string();
+        }));
+    // "GameSetupUI.ChangePlayerColor 2": the colour button of player 1 or 2.
+    for (bool online : {false, true}) {
+        Add(online ? "GameSetupUI.ChangeOnlineGamePlayerColor" : "GameSetupUI.ChangePlayerColor",
+            On<GameSetupUI>([online](GameSetupUI& g, const std::vector<std::string>& a) {
+                int n = 0;
+                if (a.size() != 1 || !ParseInt(a[0], n) || (n != 1 && n != 2)) return std::string("expects player 1 or 2");
+                online ? g.ChangeOnlineGamePlayerColor(n) : g.ChangePlayerColor(n);
+                return std::string();
+            }));
+        // "GameSetupUI.SetPlayerName 1 Ann Lee": the player, then the name.
+        Add(online ? "GameSetupUI.SetOnlineGamePlayerName" : "GameSetupUI.SetPlayerName",
+            On<GameSetupUI>([online](GameSetupUI& g, const std::vector<std::string>& a) {
+                int n = 0;
+                if (a.size() < 2 || !ParseInt(a[0], n) || (n != 1 && n != 2)) return std::string("expects player 1 or 2 and a name");
+                online ? g.SetOnlineGamePlayerName(n, Rest(a)) : g.SetPlayerName(n, Rest(a));
+                return std::string();
+            }));
+    }
+
+    AddPlain<SettingsUI, &SettingsUI::Show>("SettingsUI.Show");
+    AddPlain<InfoUI, &InfoUI::Show>("InfoUI.Show");
+}
+
 Operations& Operations::Get() {
     static Operations ops;
     return ops;
@@ -95,6 +189,7 @@ Operations::Operations() {
     AddPlain<GameUI, &GameUI::Show>("GameUI.Show");
     AddPlain<GameUI, &GameUI::Rematch>("GameUI.Rematch");
     AddPlain<UIController, &UIController::OnBackButtonClicked>("UIController.OnBackButtonClicked");
+    AddShellOperations();
 
     // The colour wheel. Show opens it as the setup screen does (the result is logged as
     // the "colorpicker" event when it closes); Pick takes the colour under a screen pixel.

@@ -22,6 +22,7 @@ public:
 
 private:
     Operations();
+    void AddShellOperations();
     // An operation without arguments on a single-instance class.
     template <class T, void (T::*Method)()>
     void AddPlain(std::string name);

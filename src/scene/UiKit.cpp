@@ -93,6 +93,19 @@ engine::Button* IconButton(GameObject& parent, const std::string& name, const st
     return b;
 }
 
+engine::Button* SpriteButton(GameObject& parent, const std::string& name, engine::PixelImageRef sprite, std::function<void()> onClick) {
+    GameObject* go = Node(parent, name);
+    Fill(*go, style::kSecondary, engine::Image::Shape::Circle);
+    auto* b = go->AddComponent<engine::Button>();
+    if (onClick) b->AddListener(std::move(onClick));
+    GameObject* icon = Node(*go, "Icon");
+    Stretch(*icon, {0.2f, 0.2f}, {0.8f, 0.8f});
+    engine::Image* img = Fill(*icon, style::kInk);
+    img->sprite = std::move(sprite);
+    img->raycastTarget = false;
+    return b;
+}
+
 engine::Toggle* ToggleRow(GameObject& parent, const std::string& name, const std::string& label, engine::ToggleGroup* group) {
     GameObject* go = Node(parent, name);
     Fill(*go, Color{1, 1, 1, 0.001f});  // the whole row takes the press

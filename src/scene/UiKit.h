@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Math.h"
+#include "engine/PixelImage.h"
 #include "engine/Widgets.h"
 
 namespace engine {
@@ -47,6 +48,9 @@ engine::Button* TextButton(GameObject& parent, const std::string& name, const st
                            std::function<void()> onClick = {});
 // A round icon-like button whose first child is an image (its "icon").
 engine::Button* IconButton(GameObject& parent, const std::string& name, const std::string& glyph, std::function<void()> onClick = {});
+// The same round button showing a picture: its first child "Icon" is an image whose
+// sprite is tinted with the ink colour (swap the sprite to change the icon).
+engine::Button* SpriteButton(GameObject& parent, const std::string& name, engine::PixelImageRef sprite, std::function<void()> onClick = {});
 
 // A box with a check mark and a label; "Checkmark" and "Label" children.
 engine::Toggle* ToggleRow(GameObject& parent, const std::string& name, const std::string& label, engine::ToggleGroup* group = nullptr);

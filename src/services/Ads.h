@@ -10,6 +10,7 @@ class Ads {
 public:
     static bool BannerVisible() { return false; }
     static int BannerHeight() { return 0; }
+    static void ShowBanner() {}
     static void LoadInterstitial() {}
     static void ReloadAds() {}
     static void DestroyBanner() {}

@@ -40,6 +40,7 @@ void ColorPicker::Awake() {
         if (engine::GameObject* go = panel->FindDeep("ColorImage")) mColorImage = go->GetComponent<engine::Image>();
     }
     Paint(engine::Color::Black());
+    Layout();
     SetEnabled(false);
 }
 

@@ -1,14 +1,63 @@
 #include "ui/UIController.h"
 
+#include "core/EventHandler.h"
+#include "core/GameController.h"
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "multiplayer/Multiplayer.h"
+#include "services/Ads.h"
+#include "ui/GameSetupUI.h"
+#include "ui/InfoUI.h"
+#include "ui/MainMenuUI.h"
+#include "ui/QuitGameUI.h"
+#include "ui/QuitToMainMenuUI.h"
+#include "ui/SettingsUI.h"
+#include "ui/Toast.h"
+#include "util/Prefs.h"
+#include "util/ScreenUtil.h"
 
 namespace quenlit {
+
+namespace {
+
+bool IsOpen(const engine::GameObject* panel) { return panel && panel->activeInHierarchy(); }
+
+}  // namespace
 
 UIController* UIController::Instance() { return engine::World::Current().Instance<UIController>(); }
 void UIController::Awake() { world().RegisterInstance(this); }
 void UIController::OnDestroy() { world().UnregisterInstance(this); }
+
+void UIController::OnEnable() {
+    EventHandler::onAdBannerVisibilityChange().Subscribe(Bind<&UIController::HandleAdBannerVisibilityChange>(this));
+}
+
+void UIController::OnDisable() {
+    EventHandler::onAdBannerVisibilityChange().Unsubscribe(Bind<&UIController::HandleAdBannerVisibilityChange>(this));
+}
+
+void UIController::Start() { StartUp(); }
+
+void UIController::StartUp() {
+    if (mStartedUp) return;
+    mStartedUp = true;
+    if (GameController* gc = GameController::Instance()) gc->gameState = GameController::GameState::Menu;
+    if (Multiplayer* mp = Multiplayer::Instance()) mp->state = Multiplayer::State::StandBy;
+    if (canvas)
+        canvas->referenceResolution =
+            ReferenceResolutionFor(ScreenUtil::displaySize(), ScreenUtil::width(), ScreenUtil::height(), canvas->referenceResolution);
+    if (MainMenuUI* menu = MainMenuUI::Instance()) {
+        mActivePanel = menu->panel;
+        menu->Show();
+    }
+}
+
+engine::Vec2 UIController::ReferenceResolutionFor(float diagonalInches, int width, int height, engine::Vec2 sceneResolution) {
+    if (diagonalInches > 7 && width > 1000 && height > 1000) return TABLET_REFERENCE_RESOLUTION;
+    if (diagonalInches < 7 && width < 1000 && height < 1000) return SMALL_PHONE_REFERENCE_RESOLUTION;
+    return sceneResolution;
+}
 
 void UIController::Update() {
     if (world().input().GetKeyDown(engine::Input::Key::Back)) OnBackButtonClicked();
@@ -23,9 +72,62 @@ void UIController::ShowPanel(engine::GameObject* panel) {
     }
 }
 
+void UIController::GoToMainMenu() {
+    if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
+}
+
+// The first rule that matches applies.
 void UIController::OnBackButtonClicked() {
-    // With no menu to go back to yet, back leaves the app.
-    world().RequestQuit();
+    GameController* gc = GameController::Instance();
+    QuitToMainMenuUI* quitToMenu = QuitToMainMenuUI::Instance();
+    if (quitToMenu && IsOpen(quitToMenu->panel)) {
+        quitToMenu->Hide();
+        return;
+    }
+    if (GameSetupUI* setup = GameSetupUI::Instance(); setup && IsOpen(setup->panel)) {
+        // Leaving a networked setup leaves the match, so it asks first.
+        if (gc && gc->gameType == GameController::GameType::Multiplayer) {
+            if (quitToMenu) quitToMenu->Show();
+        } else {
+            GoToMainMenu();
+        }
+        return;
+    }
+    if (BackOnOnlineGameScreen()) return;
+    if (InvitationDialogOpen()) return;
+    if (gc && gc->gameState == GameController::GameState::Running) {
+        if (quitToMenu) quitToMenu->Show();
+        return;
+    }
+    if (gc && gc->gameState == GameController::GameState::Ended) {
+        if (quitToMenu) quitToMenu->QuitToMainMenu();
+        return;
+    }
+    if (SettingsUI* settings = SettingsUI::Instance(); settings && IsOpen(settings->panel)) {
+        Prefs::SaveToDisk();
+        GoToMainMenu();
+        return;
+    }
+    if (InfoUI* info = InfoUI::Instance(); info && IsOpen(info->panel)) {
+        GoToMainMenu();
+        return;
+    }
+    QuitGameUI* quitGame = QuitGameUI::Instance();
+    if (quitGame && IsOpen(quitGame->panel)) {
+        quitGame->Hide();
+        return;
+    }
+    if (BackOnBluetoothScreen()) return;
+    if (BackOnWifiScreen()) return;
+    if (ConnectionPanelOpen()) return;
+    if (quitGame) quitGame->Show();
+}
+
+void UIController::HandleAdBannerVisibilityChange() {
+    // Overlays that sit at the bottom of the screen end above the banner.
+    float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / canvasScaler() : 0.0f;
+    if (Toast* toast = Toast::Instance(); toast && toast->panel) toast->panel->rectTransform().offsetMin = {0, lift};
+    // The chat panel joins here when networked play brings it.
 }
 
 float UIController::canvasScaler() const { return canvas ? canvas->scaleFactor() : 1.0f; }

@@ -1,5 +1,7 @@
-// Owns the user-interface canvas and the rule that one full screen is active at a time.
-// It converts screen pixels to canvas units (canvasScaler) and answers the back key.
+// Owns the user-interface canvas and the rule that one full screen is active at a time:
+// ShowPanel closes the active screen and opens the next. It answers the back key for
+// every screen and dialog (one ordered rule list), fits the canvas's reference
+// resolution to the device at start-up, and converts screen pixels to canvas units.
 #pragma once
 
 #include "engine/Behaviour.h"
@@ -14,23 +16,51 @@ namespace quenlit {
 
 class UIController : public engine::Behaviour {
 public:
+    // Reference resolutions chosen at start-up for large tablets and small phones.
+    static constexpr engine::Vec2 TABLET_REFERENCE_RESOLUTION{1556, 2048};
+    static constexpr engine::Vec2 SMALL_PHONE_REFERENCE_RESOLUTION{1012, 1792};
+
     static UIController* Instance();
     void Awake() override;
     void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
     void Update() override;
+
+    // The start-up: game state Menu, match state StandBy, the canvas fitted to the
+    // device, the main menu shown. Runs once, at the first frame or earlier when a game
+    // is started before it (a quick game from the command line or the harness).
+    void StartUp();
 
     // Closes the active full screen and opens this one.
     void ShowPanel(engine::GameObject* panel);
     void OnBackButtonClicked();
 
+    // Canvas units to screen pixels: a length of p pixels is p / canvasScaler() units.
     float canvasScaler() const;
     engine::Vec2 canvasReferenceResolution() const;
     engine::GameObject* activePanel() const { return mActivePanel; }
 
+    // The reference resolution for a display of that diagonal (inches) and size in
+    // pixels; `sceneResolution` when neither the tablet nor the small-phone rule applies.
+    static engine::Vec2 ReferenceResolutionFor(float diagonalInches, int width, int height, engine::Vec2 sceneResolution);
+
     engine::Canvas* canvas = nullptr;
 
 private:
+    void HandleAdBannerVisibilityChange();
+    void GoToMainMenu();
+    // Screens and dialogs that later parts of the game bring. Until they exist they count
+    // as closed, and these answer false (the back key was not theirs).
+    bool BackOnOnlineGameScreen() { return false; }
+    bool InvitationDialogOpen() const { return false; }
+    bool BackOnBluetoothScreen() { return false; }
+    bool BackOnWifiScreen() { return false; }
+    bool ConnectionPanelOpen() const { return false; }
+
     engine::GameObject* mActivePanel = nullptr;
+    bool mStartedUp = false;
 };
 
 }  // namespace quenlit

@@ -67,7 +67,8 @@ void FireworkSpawner::ClearPool() {
 
 engine::Co FireworkSpawner::Show() {
     for (;;) {
-        if (mTimeEnd > 0 && mTimeEnd <= world().time()) {
+        // The same tolerance as the sequence clock, so a show of N steps ends on its Nth.
+        if (mTimeEnd > 0 && mTimeEnd <= world().time() + 1e-6) {
             mRun = false;
             mTimeEnd = 0;
         }

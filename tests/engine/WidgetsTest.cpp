@@ -1,6 +1,9 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "engine/headless/OffscreenRenderer.h"
+#include "engine/sdl/SdlWindow.h"
 
 namespace engine {
 namespace {
@@ -420,6 +424,48 @@ TEST_F(Fields, AKeyboardSessionOfItsOwnTakesTheTypingUntilEnter) {
     kb.Open("");
     kb.Close();
     EXPECT_TRUE(kb.done() && kb.wasCanceled());
+}
+
+TEST(KeyboardWindow, TheWindowTakesTextOnlyWhileTheKeyboardIsUp) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    World world;
+    std::unique_ptr<SdlWindow> window = SdlWindow::Open(200, 100);
+    if (!window) GTEST_SKIP() << "no video driver here";
+    auto push = [](SDL_Event e) { return SDL_PushEvent(&e) == 1; };
+    auto text = [](const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+        return e;
+    };
+    auto key = [](SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        return e;
+    };
+    window->PumpEvents(world);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "no field has the focus";
+
+    world.keyboard().Open("");
+    window->PumpEvents(world);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    ASSERT_TRUE(push(text("\xC3\xA9")));
+    ASSERT_TRUE(push(key(SDLK_BACKSPACE)));
+    ASSERT_TRUE(push(key(SDLK_RETURN)));
+    ASSERT_TRUE(push(key(SDLK_ESCAPE)));
+    window->PumpEvents(world);
+    const Input& in = world.input();
+    EXPECT_EQ(in.typedText(), "\xC3\xA9");
+    EXPECT_EQ(in.textEdits(), std::string("\xC3\xA9") + Input::BACKSPACE_MARK + Input::ENTER_MARK);
+    EXPECT_TRUE(in.GetKeyDown(Input::Key::Back)) << "Escape is still the back key";
+
+    world.keyboard().Close();
+    window->PumpEvents(world);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    push(text("x"));  // SDL may drop it itself
+    window->PumpEvents(world);
+    EXPECT_EQ(in.typedText(), "");
 }
 
 // ---- Scroll views

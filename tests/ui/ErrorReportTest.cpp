@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,19 @@ TEST_F(ErrorReportTest, ReportsStoredByEarlierBuildsAreReadAndPiecesNotOfThreeFi
     Frames(2);
     EXPECT_EQ(received(), (std::vector<std::vector<std::string>>{{"A", "B", "C"}, {"H", "I", "100%"}}));
     EXPECT_EQ(stored(), "");
+}
+
+TEST_F(ErrorReportTest, StoredReportsAreOnDiskWhenTheAppQuits) {
+    std::string path = ::testing::TempDir() + "quenlit-error-reports-" + std::to_string(::getpid()) + ".txt";
+    std::remove(path.c_str());
+    world.prefs().Open(path);
+    StartUp();
+    RaiseOffline({{"A", "B", "C"}});
+    world.Quit();
+    engine::PreferenceStore reread;
+    reread.Open(path);
+    EXPECT_EQ(reread.GetString(PREF_ERROR).value_or("<none>"), "A,B,C");
+    std::remove(path.c_str());
 }
 
 }  // namespace

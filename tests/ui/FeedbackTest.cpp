@@ -5,6 +5,7 @@
 
 #include "engine/InputField.h"
 #include "engine/Widgets.h"
+#include "scene/Operations.h"
 #include "support/WebFixture.h"
 #include "ui/FeedbackUI.h"
 
@@ -50,6 +51,9 @@ TEST_F(FeedbackTest, AMessageWithoutAnAddressIsPostedInFieldOrderThenTheFormThan
                                        {"dm", p.deviceModel()},
                                        {"dt", p.deviceType()},
                                        {"os", p.operatingSystem()}}));
+    // The harness log shows the form as it went out.
+    std::string sent = std::get<std::string>(*Events("http").back().Find("fields"));
+    EXPECT_TRUE(sent.starts_with("a=" + p.productName() + "&av=" + p.version() + "&e=&m=Lovely%20game%2C%20more%20colours%20please&dm=")) << sent;
     EXPECT_EQ(Toasts(), std::vector<std::string>{"Thank you for your feedback"});
     EXPECT_EQ(std::get<double>(*Events("toast")[0].Find("duration")), 3.5);
     EXPECT_FALSE(form->isOpen());
@@ -84,8 +88,8 @@ TEST_F(FeedbackTest, TheAddressIsCheckedBeforeTheMessageAndNothingIsPostedUntilB
 
 TEST_F(FeedbackTest, PressingSendTwiceQuicklyPostsOnce) {
     Fill("a@b.co", "Twice");
-    send()->Click();
-    send()->Click();
+    EXPECT_EQ(Operations::Get().Call("FeedbackUI.Send", {}), "");
+    EXPECT_EQ(Operations::Get().Call("FeedbackUI.Send", {}), "");
     ASSERT_TRUE(UntilDone("/app/feedback"));
     Frames(5);
     EXPECT_EQ(server.RequestsTo("/app/feedback").size(), 1u);

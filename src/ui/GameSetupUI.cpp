@@ -1,0 +1,284 @@
+#include "ui/GameSetupUI.h"
+
+#include <algorithm>
+
+#include "core/EventHandler.h"
+#include "core/GameController.h"
+#include "engine/GameObject.h"
+#include "engine/Slider.h"
+#include "engine/Toggle.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+#include "multiplayer/Multiplayer.h"
+#include "multiplayer/MultiplayerCommunication.h"
+#include "services/Ads.h"
+#include "services/Analytics.h"
+#include "ui/ColorPicker.h"
+#include "ui/UIController.h"
+#include "util/PrefKeys.h"
+#include "util/Prefs.h"
+#include "util/ScreenUtil.h"
+
+namespace quenlit {
+
+namespace {
+
+float Scaler() {
+    UIController* ui = UIController::Instance();
+    return ui ? ui->canvasScaler() : 1.0f;
+}
+
+bool IsMultiplayer() {
+    GameController* gc = GameController::Instance();
+    return gc && gc->gameType == GameController::GameType::Multiplayer;
+}
+
+// Moves a rectangle placed at a point anchor, keeping its size.
+void SetAnchoredPosition(engine::GameObject& go, engine::Vec2 position) {
+    engine::RectTransform& rt = go.rectTransform();
+    rt.SetAnchored(rt.anchorMin, rt.pivot, position, rt.offsetMax - rt.offsetMin);
+}
+
+}  // namespace
+
+GameSetupUI* GameSetupUI::Instance() { return engine::World::Current().Instance<GameSetupUI>(); }
+
+void GameSetupUI::Awake() {
+    world().RegisterInstance(this);
+    if (engine::GameObject* go = Find("Panel/BoardSizeSlider")) mSlider = go->GetComponent<engine::Slider>();
+}
+
+void GameSetupUI::OnDestroy() { world().UnregisterInstance(this); }
+
+void GameSetupUI::OnEnable() {
+    EventHandler::onAdBannerVisibilityChange().Subscribe(Bind<&GameSetupUI::HandleAdBannerVisibilityChange>(this));
+    EventHandler::onScreenOrientationChanged().Subscribe(Bind<&GameSetupUI::HandleScreenOrientationChanged>(this));
+    HandleScreenOrientationChanged();
+}
+
+void GameSetupUI::OnDisable() {
+    EventHandler::onAdBannerVisibilityChange().Unsubscribe(Bind<&GameSetupUI::HandleAdBannerVisibilityChange>(this));
+    EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&GameSetupUI::HandleScreenOrientationChanged>(this));
+}
+
+engine::GameObject* GameSetupUI::Find(const std::string& path) const { return panel ? panel->Find(path) : nullptr; }
+
+void GameSetupUI::SetText(const std::string& path, const std::string& text) {
+    if (engine::GameObject* go = Find(path))
+        if (auto* t = go->GetComponent<engine::Text>()) t->text = text;
+}
+
+engine::Toggle* GameSetupUI::ToggleAt(const char* path) const {
+    engine::GameObject* go = Find(path);
+    return go ? go->GetComponent<engine::Toggle>() : nullptr;
+}
+
+engine::Image* GameSetupUI::ColorImage(const char* group, int player) const {
+    engine::GameObject* button = Find(std::string(group) + "/Player" + std::to_string(player) + "Color");
+    engine::GameObject* image = button && button->childCount() > 0 ? button->GetChild(0) : nullptr;
+    return image ? image->GetComponent<engine::Image>() : nullptr;
+}
+
+engine::Color GameSetupUI::StoredPlayerColor(int player) {
+    engine::Color c;
+    c.r = Prefs::Load(SingleplayerPlayerColorKey(player, 'r'), SingleplayerPlayerColorDefault(player, 'r'));
+    c.g = Prefs::Load(SingleplayerPlayerColorKey(player, 'g'), SingleplayerPlayerColorDefault(player, 'g'));
+    c.b = Prefs::Load(SingleplayerPlayerColorKey(player, 'b'), SingleplayerPlayerColorDefault(player, 'b'));
+    c.a = 1;
+    return c;
+}
+
+void GameSetupUI::Show() {
+    GameController* gc = GameController::Instance();
+    if (!gc) return;
+    engine::GameObject* sizePanel = Find("Panel");
+    engine::GameObject* single = Find("SingleplayerPanel");
+    engine::GameObject* online = Find("OnlineGamePanel");
+    if (gc->gameType == GameController::GameType::Multiplayer) {
+        if (sizePanel) sizePanel->rectTransform().offsetMax = {0, 0};
+        if (engine::GameObject* ready = Find("OnlineGamePanel/ReadyButton"))
+            if (auto* b = ready->GetComponent<engine::Button>()) b->interactable = true;
+        if (online) online->SetActive(true);
+        if (single) single->SetActive(false);
+        gc->SetBoardSize(5);
+    } else {
+        // The upper edges sit 200 screen pixels below their anchors, whatever the density.
+        engine::Vec2 top{0, -200.0f / Scaler()};
+        if (sizePanel) sizePanel->rectTransform().offsetMax = top;
+        if (single) {
+            single->rectTransform().offsetMax = top;
+            single->SetActive(true);
+        }
+        if (online) online->SetActive(false);
+        // A damaged store must not build a board the slider cannot show.
+        int size = Prefs::Load(PREF_SINGLEPLAYER_BOARD_SIZE, PREF_SINGLEPLAYER_BOARD_SIZE_DEFAULT);
+        gc->SetBoardSize(std::clamp(size, GameController::BOARD_MIN_SIZE, GameController::BOARD_MAX_SIZE));
+        if (engine::Toggle* ai = ToggleAt("SingleplayerPanel/AIToggle"))
+            ai->SetIsOn(Prefs::Load(PREF_AI_TOGGLE_IS_ON, PREF_AI_TOGGLE_IS_ON_DEFAULT) == 1, false);
+        AIToggleChanged();
+        for (int n = 1; n <= 2; ++n) {
+            engine::Color c = StoredPlayerColor(n);
+            if (engine::Image* image = ColorImage("SingleplayerPanel", n)) image->color = c;
+            gc->playersColor[static_cast<std::size_t>(n - 1)] = c;
+        }
+    }
+    SetBoardSizeSliderToCorrectValue();
+    SetBoardSizeSliderInteractable(true);
+    if (UIController* ui = UIController::Instance()) ui->ShowPanel(panel);
+}
+
+void GameSetupUI::AIToggleChanged() {
+    engine::Toggle* ai = ToggleAt("SingleplayerPanel/AIToggle");
+    bool on = ai && ai->isOn();
+    if (GameController* gc = GameController::Instance()) gc->AIActive = on;
+    SetPlayerName(1, on ? "You" : "Player 1");
+    SetPlayerName(2, on ? "AI" : "Player 2");
+}
+
+void GameSetupUI::Play() {
+    GameController* gc = GameController::Instance();
+    if (!gc) return;
+    engine::Toggle* second = ToggleAt("SingleplayerPanel/StartAsToggleGroup/SecondToggle");
+    engine::Toggle* ai = ToggleAt("SingleplayerPanel/AIToggle");
+    gc->aiStarts = second && second->isOn();
+    gc->AIActive = ai && ai->isOn();
+    Prefs::Save(PREF_AI_TOGGLE_IS_ON, gc->AIActive ? 1 : 0);
+    gc->StartGame();
+}
+
+void GameSetupUI::ChangePlayerColor(int player) {
+    if (player != 1 && player != 2) return;
+    engine::Image* image = ColorImage("SingleplayerPanel", player);
+    ColorPicker* picker = ColorPicker::Instance();
+    if (!image || !picker) return;
+    // The picker answers once, with the confirmed colour or, cancelled, the one it
+    // opened with; either way the colour is kept and saved.
+    picker->Show(image->color, [this, player](engine::Color c) {
+        if (engine::Image* img = ColorImage("SingleplayerPanel", player)) img->color = c;
+        if (GameController* gc = GameController::Instance()) gc->playersColor[static_cast<std::size_t>(player - 1)] = c;
+        Prefs::Save(SingleplayerPlayerColorKey(player, 'r'), c.r);
+        Prefs::Save(SingleplayerPlayerColorKey(player, 'g'), c.g);
+        Prefs::Save(SingleplayerPlayerColorKey(player, 'b'), c.b);
+        Analytics::LogEvent("Singleplayer", "ColorChanged", "");
+    });
+}
+
+void GameSetupUI::ChangeOnlineGamePlayerColor(int player) {
+    Multiplayer* mp = Multiplayer::Instance();
+    if (!mp || player != mp->myParticipant.selectedPlayerId) return;
+    // The participant colour picker comes with networked play; it opens here at
+    // "online_game_player_color_index".
+}
+
+void GameSetupUI::Ready() {
+    if (GameController* gc = GameController::Instance()) gc->AIActive = false;
+    HideBoardSizeRequestText();
+    HideChangeBoardSizePanel();
+    if (engine::GameObject* ready = Find("OnlineGamePanel/ReadyButton"))
+        if (auto* b = ready->GetComponent<engine::Button>()) b->interactable = false;
+    // Reporting this participant ready to the match comes with networked play.
+}
+
+void GameSetupUI::BoardSizeChanged() {
+    if (!mSlider) return;
+    std::string n = std::to_string(static_cast<int>(mSlider->value()));
+    SetText("Panel/BoardSizeText", "Board size: " + n + "x" + n);
+}
+
+void GameSetupUI::BoardSizeDragEnd() {
+    if (!mSlider) return;
+    int v = static_cast<int>(mSlider->value());
+    if (!IsMultiplayer()) {
+        if (GameController* gc = GameController::Instance()) gc->SetBoardSize(v);
+        Prefs::Save(PREF_SINGLEPLAYER_BOARD_SIZE, v);
+        return;
+    }
+    // Only a request: the size changes when the opponent accepts.
+    mSlider->interactable = false;
+    SetText("OnlineGamePanel/ChangeBoardSizeRequestText", "<b>Board size change request</b>\nWaiting for opponent response");
+    if (engine::GameObject* text = Find("OnlineGamePanel/ChangeBoardSizeRequestText")) text->SetActive(true);
+    Prefs::Save(PREF_RBS, v);
+    MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_REQUEST_BOARD_SIZE_CHANGE, {{"rbs", std::to_string(v)}});
+}
+
+void GameSetupUI::ShowChangeBoardSizePanel() {
+    engine::GameObject* changePanel = Find("OnlineGamePanel/ChangeBoardSizePanel");
+    if (!changePanel) return;
+    std::string n = std::to_string(Prefs::Load(PREF_RBS, PREF_RBS_DEFAULT));
+    if (changePanel->childCount() > 0)
+        if (engine::GameObject* text = changePanel->GetChild(0)->Find("Text"))
+            if (auto* t = text->GetComponent<engine::Text>()) t->text = "Opponent wants to change\nthe board size to <b>" + n + "x" + n + "</b>";
+    changePanel->SetActive(true);
+}
+
+void GameSetupUI::HideChangeBoardSizePanel() {
+    if (engine::GameObject* go = Find("OnlineGamePanel/ChangeBoardSizePanel")) go->SetActive(false);
+}
+
+void GameSetupUI::HideBoardSizeRequestText() {
+    if (engine::GameObject* go = Find("OnlineGamePanel/ChangeBoardSizeRequestText")) go->SetActive(false);
+}
+
+bool GameSetupUI::IsFurtherBoardSizeChangeAvailable() {
+    engine::GameObject* changePanel = Find("OnlineGamePanel/ChangeBoardSizePanel");
+    engine::GameObject* body = changePanel && changePanel->childCount() > 0 ? changePanel->GetChild(0) : nullptr;
+    engine::GameObject* go = body ? body->Find("PreventFurtherChangesToggle") : nullptr;
+    auto* prevent = go ? go->GetComponent<engine::Toggle>() : nullptr;
+    bool available = !(prevent && prevent->isOn());
+    SetBoardSizeSliderInteractable(available);
+    return available;
+}
+
+void GameSetupUI::BoardSizeRequestAccept() {
+    HideChangeBoardSizePanel();
+    int n = Prefs::Load(PREF_RBS, PREF_RBS_DEFAULT);
+    if (mSlider) mSlider->SetValue(static_cast<float>(n));
+    if (GameController* gc = GameController::Instance()) gc->SetBoardSize(n);
+    bool available = IsFurtherBoardSizeChangeAvailable();
+    MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_BOARD_SIZE_CHANGE_ACCEPTED, {{"bspfch", available ? "False" : "True"}});
+}
+
+void GameSetupUI::BoardSizeRequestReject() {
+    HideChangeBoardSizePanel();
+    bool available = IsFurtherBoardSizeChangeAvailable();
+    MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{"bspfch", available ? "False" : "True"}});
+}
+
+void GameSetupUI::SetBoardSizeSliderToCorrectValue() {
+    GameController* gc = GameController::Instance();
+    if (!mSlider || !gc) return;
+    mSlider->SetValue(static_cast<float>(gc->boardSize()));
+    // The label follows even when the value was already there.
+    BoardSizeChanged();
+}
+
+void GameSetupUI::SetBoardSizeSliderInteractable(bool v) {
+    if (!mSlider) return;
+    mSlider->interactable = v;
+    mSlider->eventTriggerEnabled = v;
+}
+
+void GameSetupUI::SetPlayerName(int player, const std::string& name) { SetText("SingleplayerPanel/Player" + std::to_string(player) + "Name", name); }
+
+void GameSetupUI::SetOnlineGamePlayerName(int player, const std::string& name) {
+    SetText("OnlineGamePanel/Player" + std::to_string(player) + "Name", name);
+}
+
+void GameSetupUI::SetOnlineGamePlayerColor(int player, engine::Color color) {
+    if (engine::Image* image = ColorImage("OnlineGamePanel", player)) image->color = color;
+}
+
+void GameSetupUI::HandleAdBannerVisibilityChange() {
+    if (!panel) return;
+    float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / Scaler() : 0.0f;
+    panel->rectTransform().offsetMin = {0, lift};
+}
+
+void GameSetupUI::HandleScreenOrientationChanged() {
+    engine::GameObject* text = Find("OnlineGamePanel/ChangeBoardSizeRequestText");
+    if (!text) return;
+    bool landscape = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Landscape;
+    SetAnchoredPosition(*text, {0, landscape ? -200.0f : -350.0f});
+}
+
+}  // namespace quenlit

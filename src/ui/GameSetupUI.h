@@ -1,0 +1,71 @@
+// The screen between the menu and the board. On one device it offers the board size,
+// the computer opponent, who moves first and the players' colours, remembers every
+// choice across restarts and starts the game with Play. For a networked match it shows
+// the participants, negotiates a board size with the peer and reports Ready.
+#pragma once
+
+#include <string>
+
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
+
+namespace engine {
+class GameObject;
+class Image;
+class Slider;
+class Text;
+class Toggle;
+}  // namespace engine
+
+namespace quenlit {
+
+class GameSetupUI : public engine::Behaviour {
+public:
+    static GameSetupUI* Instance();
+    void Awake() override;
+    void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    void Show();
+
+    // Controls of the screen.
+    void Play();
+    void AIToggleChanged();
+    void ChangePlayerColor(int player);
+    void Ready();
+    void ChangeOnlineGamePlayerColor(int player);
+    void BoardSizeChanged();
+    void BoardSizeDragEnd();
+    void BoardSizeRequestAccept();
+    void BoardSizeRequestReject();
+
+    // For the match and its message handling.
+    void SetPlayerName(int player, const std::string& name);
+    void SetOnlineGamePlayerName(int player, const std::string& name);
+    void SetOnlineGamePlayerColor(int player, engine::Color color);
+    void ShowChangeBoardSizePanel();
+    void HideChangeBoardSizePanel();
+    void HideBoardSizeRequestText();
+    void SetBoardSizeSliderToCorrectValue();
+    void SetBoardSizeSliderInteractable(bool v);
+
+    // Player n's (1 or 2) saved colour on this device, or its default.
+    static engine::Color StoredPlayerColor(int player);
+
+    // "Panel", "SingleplayerPanel" and "OnlineGamePanel" inside.
+    engine::GameObject* panel = nullptr;
+
+private:
+    bool IsFurtherBoardSizeChangeAvailable();
+    void HandleAdBannerVisibilityChange();
+    void HandleScreenOrientationChanged();
+    engine::GameObject* Find(const std::string& path) const;
+    engine::Image* ColorImage(const char* group, int player) const;
+    void SetText(const std::string& path, const std::string& text);
+    engine::Toggle* ToggleAt(const char* path) const;
+
+    engine::Slider* mSlider = nullptr;
+};
+
+}  // namespace quenlit

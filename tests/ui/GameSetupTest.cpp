@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/GameController.h"
+#include "engine/Slider.h"
+#include "engine/Toggle.h"
+#include "engine/Widgets.h"
+#include "support/ShellDevice.h"
+#include "ui/ColorPicker.h"
+#include "ui/GameSetupUI.h"
+#include "ui/UIController.h"
+
+namespace quenlit::test {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color;
+
+class GameSetupTest : public ::testing::Test {
+protected:
+    GameSetupTest() {
+        dir = fs::temp_directory_path() / ("quenlit-setup-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    ~GameSetupTest() override { fs::remove_all(dir); }
+
+    // A start of the app on this preferences file, at the setup screen.
+    std::unique_ptr<ShellDevice> Launch() {
+        auto d = std::make_unique<ShellDevice>(engine::Screen{1080, 1920, 420, -2}, (dir / "prefs.txt").string());
+        d->Run({"frames 1", "tap SingleplayerButton"});
+        return d;
+    }
+    static std::string TextOf(ShellDevice& d, const std::string& path) { return d.At("GameSetupUI/" + path)->GetComponent<engine::Text>()->text; }
+    static Color ColorOf(ShellDevice& d, int player) {
+        return d.At("GameSetupUI/SingleplayerPanel/Player" + std::to_string(player) + "Color")->GetChild(0)->GetComponent<engine::Image>()->color;
+    }
+    static bool IsOn(ShellDevice& d, const std::string& path) { return d.At("GameSetupUI/" + path)->GetComponent<engine::Toggle>()->isOn(); }
+    // Touches the colour wheel `k` of the way from its centre to the rim, to the left.
+    static void PickLeftOfCentre(ShellDevice& d, float k) {
+        engine::Rect r = d.At("ColorPicker/Card/HSVImage")->GetComponent<engine::Image>()->ScreenRect();
+        engine::Vec2 p{r.x + r.w / 2 - k * (r.w / 2 - 2), r.y + r.h / 2};
+        d.world->input().MouseMove(p);
+        d.world->input().MouseButton(0, true);
+        d.Run({"frames 1"});
+        d.world->input().MouseButton(0, false);
+        d.Run({"frames 1"});
+    }
+
+    fs::path dir;
+};
+
+void ExpectColor(Color got, Color want) {
+    EXPECT_NEAR(got.r, want.r, 1e-6f);
+    EXPECT_NEAR(got.g, want.g, 1e-6f);
+    EXPECT_NEAR(got.b, want.b, 1e-6f);
+    EXPECT_EQ(got.a, 1.0f);
+}
+
+TEST_F(GameSetupTest, EveryChoiceButWhoStartsSurvivesARestart) {
+    Color picked;
+    {
+        auto d = Launch();
+        // First launch.
+        EXPECT_EQ(TextOf(*d, "Panel/BoardSizeText"), "Board size: 5x5");
+        EXPECT_TRUE(IsOn(*d, "SingleplayerPanel/AIToggle"));
+        EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player1Name"), "You");
+        EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player2Name"), "AI");
+        ExpectColor(ColorOf(*d, 1), {0, 202 / 255.0f, 1});
+        ExpectColor(ColorOf(*d, 2), {1, 62 / 255.0f, 62 / 255.0f});
+
+        d->Run({"set BoardSizeSlider 9", "set AIToggle off", "set SecondToggle on", "tap Player2Color", "frames 1"});
+        PickLeftOfCentre(*d, 0.7f);
+        d->Run({"tap ConfirmButton"});
+        picked = ColorOf(*d, 2);
+        EXPECT_GT(std::fabs(picked.g - 62 / 255.0f), 0.2f) << "the pick did not change the colour";
+        d->Run({"tap PlayButton"});
+        d->world->Quit();  // the app's own quit writes the store
+    }
+    auto d = Launch();
+    EXPECT_EQ(TextOf(*d, "Panel/BoardSizeText"), "Board size: 9x9");
+    EXPECT_EQ(d->At("GameSetupUI/Panel/BoardSizeSlider")->GetComponent<engine::Slider>()->value(), 9);
+    EXPECT_FALSE(IsOn(*d, "SingleplayerPanel/AIToggle"));
+    EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player1Name"), "Player 1");
+    EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player2Name"), "Player 2");
+    ExpectColor(ColorOf(*d, 2), picked);
+    ExpectColor(GameController::Instance()->playersColor[1], picked);
+    EXPECT_TRUE(IsOn(*d, "SingleplayerPanel/StartAsToggleGroup/FirstToggle")) << "who starts is not kept";
+}
+
+TEST_F(GameSetupTest, TheComputerSwitchRenamesAtOnceButIsStoredOnlyByPlay) {
+    auto d = Launch();
+    d->Run({"set AIToggle off"});
+    EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player1Name"), "Player 1");
+    EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player2Name"), "Player 2");
+    EXPECT_FALSE(d->world->prefs().HasKey("ai_toggle_is_on"));
+    d->Run({"set AIToggle on"});
+    EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player1Name"), "You");
+    EXPECT_EQ(TextOf(*d, "SingleplayerPanel/Player2Name"), "AI");
+    d->Run({"set AIToggle off", "tap PlayButton"});
+    EXPECT_EQ(d->world->prefs().GetInt("ai_toggle_is_on"), 0);
+}
+
+TEST_F(GameSetupTest, PlayStartsTheGameThatWasChosen) {
+    struct Case {
+        const char* ai;
+        const char* second;
+        bool aiStarts;
+    };
+    for (Case c : {Case{"on", "off", false}, Case{"on", "on", true}, Case{"off", "on", true}}) {
+        SCOPED_TRACE(testing::Message() << "ai " << c.ai << ", second " << c.second);
+        auto d = Launch();
+        d->Run({"set BoardSizeSlider 7", std::string("set AIToggle ") + c.ai});
+        if (std::string(c.second) == "on") d->Run({"set SecondToggle on"});
+        d->Run({"tap PlayButton"});
+        auto games = d->Events("game");
+        ASSERT_EQ(games.size(), 1u);
+        EXPECT_EQ(ShellDevice::Text(games[0], "size"), "7");
+        EXPECT_EQ(ShellDevice::Text(games[0], "ai"), std::string(c.ai) == "on" ? "true" : "false");
+        EXPECT_EQ(ShellDevice::Text(games[0], "aistarts"), c.aiStarts ? "true" : "false");
+        EXPECT_EQ(UIController::Instance()->activePanel()->name(), "GameUI");
+        EXPECT_EQ(GameController::Instance()->gameState, GameController::GameState::Running);
+        EXPECT_EQ(GameController::Instance()->sideCount(), 2 * 7 * 7 + 7 + 7);
+    }
+}
+
+TEST_F(GameSetupTest, ACancelledColourPickStillSavesAndNotesTheColour) {
+    auto d = Launch();
+    d->Run({"tap Player1Color", "tap CancelButton"});
+    EXPECT_EQ(d->world->prefs().GetFloat("singleplayer_player_1_color_g"), 202 / 255.0f);
+    auto usage = d->Events("analytics");
+    ASSERT_EQ(usage.size(), 1u);
+    EXPECT_EQ(ShellDevice::Text(usage[0], "name"), "Singleplayer");
+    EXPECT_EQ(ShellDevice::Text(usage[0], "param"), "ColorChanged");
+}
+
+TEST_F(GameSetupTest, ADamagedStoredSizeStillGivesABoardTheSliderCanShow) {
+    for (int stored : {99, 0, -4}) {
+        SCOPED_TRACE(stored);
+        auto d = Launch();
+        d->world->prefs().SetInt("singleplayer_board_size", stored);
+        d->Run({"key back", "tap SingleplayerButton"});
+        int shown = static_cast<int>(d->At("GameSetupUI/Panel/BoardSizeSlider")->GetComponent<engine::Slider>()->value());
+        EXPECT_EQ(GameController::Instance()->boardSize(), shown);
+        EXPECT_EQ(TextOf(*d, "Panel/BoardSizeText"), "Board size: " + std::to_string(shown) + "x" + std::to_string(shown));
+    }
+}
+
+}  // namespace
+}  // namespace quenlit::test
