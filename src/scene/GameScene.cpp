@@ -85,13 +85,14 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     bar->GetComponent<engine::Image>()->raycastTarget = false;
 
     auto* p1 = AddText(*bar, "Player1Name", "Player 1", 50, style::kInk, A::MiddleLeft);
-    p1->gameObject().rectTransform().SetStretch({0, 0.45f}, {0.4f, 1}, 40, 0, 0, 10);
+    p1->gameObject().rectTransform().SetStretch({0, 0.45f}, {0.32f, 1}, 40, 0, 0, 10);
     p1->bold = true;
-    auto* score = AddText(*bar, "Score", "0 | 0", 72, style::kInk, A::MiddleCenter);
-    score->gameObject().rectTransform().SetStretch({0.35f, 0.45f}, {0.65f, 1}, 0, 0, 0, 10);
+    // Wide enough for "113 | 112" on one line at the reference width.
+    auto* score = AddText(*bar, "Score", "0 | 0", 66, style::kInk, A::MiddleCenter);
+    score->gameObject().rectTransform().SetStretch({0.3f, 0.45f}, {0.7f, 1}, 0, 0, 0, 10);
     score->bold = true;
     auto* p2 = AddText(*bar, "Player2Name", "Player 2", 50, style::kInk, A::MiddleRight);
-    p2->gameObject().rectTransform().SetStretch({0.6f, 0.45f}, {1, 1}, 0, 0, 40, 10);
+    p2->gameObject().rectTransform().SetStretch({0.68f, 0.45f}, {1, 1}, 0, 0, 40, 10);
     p2->bold = true;
     auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
     turn->gameObject().rectTransform().SetStretch({0, 0}, {1, 0.45f}, 0, 10, 0, 0);
@@ -191,6 +192,9 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     }
 
     sceneRoot->SetActive(true);
+    // The start-up screen is in place as soon as the scene is, so nothing done before
+    // the first frame (a script's first line) lands under the menu.
+    ui->StartUp();
 }
 
 }  // namespace quenlit

@@ -112,3 +112,20 @@ TEST_F(HarnessGamesTest, BadLinesAreClearErrors) {
 
 }  // namespace
 }  // namespace quenlit::test
+
+namespace quenlit::test {
+namespace {
+
+TEST_F(HarnessGamesTest, AScriptsFirstLineAlreadyFindsTheMenuInPlace) {
+    // Nothing has been stepped yet: the menu must already be the active screen, or it
+    // would be shown over whatever the first lines open.
+    Run("call MainMenuUI.Singleplayer");
+    Run("tap PlayButton");
+    std::string err;
+    EXPECT_EQ(harness.Resolve("GameSetupUI", err), nullptr);
+    EXPECT_EQ(harness.Resolve("MainMenuUI", err), nullptr);
+    EXPECT_NE(harness.Resolve("GameUI", err), nullptr) << err;
+}
+
+}  // namespace
+}  // namespace quenlit::test
