@@ -19,7 +19,7 @@ struct AppOptions {
     std::string prefs;    // preferences file; empty: the user's data folder
     int screenWidth = 0, screenHeight = 0;  // 0: backend default
     float screenDpi = 0;
-    // One-device game until the menus exist.
+    // A one-device game to start at once, skipping the menus.
     int size = 5;
     bool ai = true;
     bool aiStarts = false;
