@@ -17,11 +17,7 @@ using engine::RectTransform;
 using engine::Text;
 using engine::Vec2;
 
-RectTransform At(Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
-    RectTransform rt;
-    rt.SetAnchored(anchor, pivot, position, size);
-    return rt;
-}
+using ui::At;
 
 // Calls a menu operation if the menu exists (buttons outlive nothing, but tests may
 // build a scene piece by piece).

@@ -21,11 +21,7 @@ using engine::RectTransform;
 using engine::Text;
 using engine::Vec2;
 
-RectTransform At(Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
-    RectTransform rt;
-    rt.SetAnchored(anchor, pivot, position, size);
-    return rt;
-}
+using ui::At;
 
 // Rows hang from the upper edge of their panel: upright in one column, turned in two.
 constexpr float kLeft = 0.27f, kRight = 0.73f;

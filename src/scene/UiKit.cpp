@@ -22,6 +22,12 @@ GameObject* Node(GameObject& parent, const std::string& name) {
 
 void Place(GameObject& go, Vec2 anchor, Vec2 position, Vec2 size) { go.rectTransform().SetAnchored(anchor, {0.5f, 0.5f}, position, size); }
 
+engine::RectTransform At(Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
+    engine::RectTransform rt;
+    rt.SetAnchored(anchor, pivot, position, size);
+    return rt;
+}
+
 void Stretch(GameObject& go, Vec2 anchorMin, Vec2 anchorMax, float left, float bottom, float right, float top) {
     go.rectTransform().SetStretch(anchorMin, anchorMax, left, bottom, right, top);
 }

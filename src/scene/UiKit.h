@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Math.h"
+#include "engine/Transform.h"
 #include "engine/PixelImage.h"
 #include "engine/Widgets.h"
 
@@ -30,6 +31,8 @@ using engine::Vec2;
 GameObject* Node(GameObject& parent, const std::string& name);
 // Fixed size, placed at an anchor point of the parent (pivot at the centre).
 void Place(GameObject& go, Vec2 anchor, Vec2 position, Vec2 size);
+// A rect transform placed at an anchor with a pivot (for layouts chosen per orientation).
+engine::RectTransform At(Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size);
 // Stretched between anchors with margins (left, bottom, right, top).
 void Stretch(GameObject& go, Vec2 anchorMin, Vec2 anchorMax, float left = 0, float bottom = 0, float right = 0, float top = 0);
 

@@ -10,25 +10,14 @@
 #include "engine/Coroutine.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "support/CaseName.h"
 
 // Sequences here take everything as parameters: a lambda coroutine's captures would
 // dangle once the closure, a temporary, is gone.
 namespace engine {
 namespace {
 
-std::string CaseName(const char* what) {
-    std::string out;
-    bool up = true;
-    for (const char* p = what; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            up = false;
-        } else {
-            up = true;
-        }
-    }
-    return out;
-}
+using quenlit::test::CaseName;
 
 class Host : public Behaviour {
 public:

@@ -12,23 +12,12 @@
 #include "engine/Input.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
+#include "support/CaseName.h"
 
 namespace engine {
 namespace {
 
-std::string CaseName(const char* what) {
-    std::string out;
-    bool up = true;
-    for (const char* p = what; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            up = false;
-        } else {
-            up = true;
-        }
-    }
-    return out;
-}
+using quenlit::test::CaseName;
 
 using Phase = Touch::Phase;
 

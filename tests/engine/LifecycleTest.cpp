@@ -11,6 +11,7 @@
 #include "engine/EventLog.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "support/CaseName.h"
 
 namespace engine {
 namespace {
@@ -18,19 +19,7 @@ namespace {
 using Journal = std::vector<std::string>;
 
 // "a destroys itself" -> "ADestroysItself", for readable names of table-driven cases.
-std::string CaseName(const char* what) {
-    std::string out;
-    bool up = true;
-    for (const char* p = what; *p; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-            up = false;
-        } else {
-            up = true;
-        }
-    }
-    return out;
-}
+using quenlit::test::CaseName;
 
 // Notes every hook it receives as "name:Hook", and its own destruction as "name:freed",
 // so a test can compare what a frame did with one vector. Tests hang actions on hooks.
