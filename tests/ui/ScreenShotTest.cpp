@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Harness.h"
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
+#include "engine/RectMask.h"
+#include "engine/ScrollRect.h"
+#include "engine/Selectable.h"
+#include "engine/World.h"
+#include "engine/headless/OffscreenRenderer.h"
+#include "scene/GameScene.h"
+
+namespace quenlit::test {
+namespace {
+
+struct Screen {
+    const char* name;
+    std::vector<const char*> script;  // harness lines that open it
+    const char* panel;                // the object that must be showing
+};
+
+struct Device {
+    const char* name;
+    int w, h;
+    float dpi;
+};
+
+// Controls a person can reach now: a list's rows scrolled out of its viewport wait
+// their turn.
+void CollectControls(engine::GameObject& go, std::vector<engine::Selectable*>& out, const engine::Rect* clip = nullptr) {
+    if (!go.activeInHierarchy()) return;
+    engine::Rect r = go.rect ? engine::ScreenRectOf(go) : engine::Rect{};
+    if (clip && go.rect && (r.y >= clip->y + clip->h || r.y + r.h <= clip->y)) return;
+    if (auto* s = go.GetComponent<engine::Selectable>(); s && s->isActiveAndEnabled() && go.rect) out.push_back(s);
+    const engine::Rect* inner = go.GetComponent<engine::RectMask>() ? &r : clip;
+    for (std::size_t i = 0; i < go.childCount(); ++i) CollectControls(*go.GetChild(i), out, inner);
+}
+
+// Every screen on a phone and a tablet, upright and turned: it renders something (not a
+// blank fill), it is the screen showing, and each of its controls lies on the screen
+// and is big enough for a finger. The PNGs go to QUENLIT_SHOT_DIR when it is set, to be
+// looked at.
+TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
+    const std::vector<Screen> screens = {
+        {"menu", {}, "MainMenuUI"},
+        {"setup", {"call MainMenuUI.Singleplayer"}, "GameSetupUI"},
+        {"game", {"game size=7 ai=on aistarts=off", "side 0", "wait 0.5"}, "GameUI"},
+        {"result", {"game size=2 ai=off", "side 0", "side 1", "side 2", "side 3", "side 4", "side 5", "side 6", "side 7", "side 8", "side 9",
+                    "side 10", "side 11"},
+         "ResultPanel"},
+        {"settings", {"call MainMenuUI.Settings"}, "SettingsUI"},
+        {"info", {"call InfoUI.Show"}, "InfoUI"},
+        {"feedback", {"call MainMenuUI.Settings", "call FeedbackUI.Show"}, "FeedbackUI"},
+        {"quit", {"key back"}, "QuitGameUI"},
+        {"leave", {"game size=3 ai=off", "key back"}, "QuitToMainMenuUI"},
+        {"nointernet", {"call NoInternetConnectionUI.Show"}, "NoInternetConnectionUI"},
+        {"colours", {"call MainMenuUI.Singleplayer", "call GameSetupUI.ChangePlayerColor 2"}, "ColorPicker"},
+        {"toast", {"call Toast.Show 1 Request accepted"}, "ToastPanel"},
+    };
+    const std::vector<Device> devices = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
+                                         {"tablet", 1600, 2560, 320}, {"tablet-turned", 2560, 1600, 320}};
+    const char* dir = std::getenv("QUENLIT_SHOT_DIR");
+    engine::OffscreenRenderer renderer;
+    for (const Device& d : devices) {
+        for (const Screen& s : screens) {
+            SCOPED_TRACE(std::string(s.name) + " on " + d.name);
+            engine::World world("shots");
+            world.screen() = {d.w, d.h, d.dpi, -2};
+            Harness harness(world);
+            BuildGameScene(world, SceneOptions{.sounds = false});
+            bool done = false;
+            for (const char* line : s.script) ASSERT_EQ(harness.Execute(line, done), Harness::EXIT_OK) << line << ": " << harness.lastError();
+            ASSERT_EQ(harness.Execute("frames 2", done), Harness::EXIT_OK);
+            std::string err;
+            engine::GameObject* panel = harness.Resolve(s.panel, err);
+            ASSERT_NE(panel, nullptr) << err;
+
+            engine::World::Scope scope(world);
+            ASSERT_TRUE(renderer.Render(world));
+            std::set<int> colours;
+            for (int y = 0; y < d.h; y += 16)
+                for (int x = 0; x < d.w; x += 16) {
+                    auto p = renderer.PixelAt(x, y);
+                    colours.insert(p.r << 16 | p.g << 8 | p.b);
+                }
+            EXPECT_GE(colours.size(), 4u) << "looks blank";
+            if (dir) renderer.SavePng(std::string(dir) + "/" + s.name + "-" + d.name + ".png");
+
+            std::vector<engine::Selectable*> controls;
+            CollectControls(*panel, controls);
+            float minSide = 0.045f * static_cast<float>(std::min(d.w, d.h));  // about 7 mm on these screens
+            for (engine::Selectable* c : controls) {
+                engine::Rect r = engine::ScreenRectOf(c->gameObject());
+                SCOPED_TRACE(c->gameObject().Path());
+                if (c->gameObject().GetComponent<engine::ScrollRect>()) continue;  // a list may run past the edge
+                EXPECT_GE(r.x, -1.0f);
+                EXPECT_GE(r.y, -1.0f);
+                EXPECT_LE(r.x + r.w, d.w + 1.0f);
+                EXPECT_LE(r.y + r.h, d.h + 1.0f);
+                EXPECT_GE(std::min(r.w, r.h), minSide);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quenlit::test
