@@ -11,6 +11,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindow.h"
 #include "scene/GameScene.h"
 #include "scene/SingleplayerStart.h"
@@ -77,6 +78,7 @@ int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
     world.screen().height = ph;
     world.screen().dpi = o.screenDpi > 0 ? o.screenDpi : 160;
     world.SetAudio(std::make_unique<engine::SdlAudio>());
+    world.SetPlatform(std::make_unique<engine::SdlPlatform>());
     quenlit::BuildGameScene(world);
     // The app opens on the main menu; a game asked for on the command line starts at once.
     if (o.quickGame) {
