@@ -273,6 +273,20 @@ void SdlPainter::FillRoundedRect(Rect r, float radius, Color c) {
     // so a translucent colour is even all over.
     SDL_Texture* t = disc->texture.get();
     Tint(t, c);
+    // An opaque pill (the board's sides) is two half discs and one rectangle: three draws
+    // instead of seven, which is what a software-rendered frame pays for.
+    if (c.a >= 1.0f && (2 * rad == h || 2 * rad == w)) {
+        if (2 * rad == h) {
+            CopyTexture(t, {0, 0, rad, 2 * rad}, {x0, y0, rad, h});
+            CopyTexture(t, {rad, 0, rad, 2 * rad}, {x1 - rad, y0, rad, h});
+            FillPixels(x0 + rad, y0, w - 2 * rad, h, c);
+        } else {
+            CopyTexture(t, {0, 0, 2 * rad, rad}, {x0, y0, w, rad});
+            CopyTexture(t, {0, rad, 2 * rad, rad}, {x0, y1 - rad, w, rad});
+            FillPixels(x0, y0 + rad, w, h - 2 * rad, c);
+        }
+        return;
+    }
     CopyTexture(t, {0, 0, rad, rad}, {x0, y0, rad, rad});
     CopyTexture(t, {rad, 0, rad, rad}, {x1 - rad, y0, rad, rad});
     CopyTexture(t, {0, rad, rad, rad}, {x0, y1 - rad, rad, rad});
