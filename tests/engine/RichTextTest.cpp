@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"style carries over the break", "<b>a\nb</b>", true, {"[a]b", "/[b]b"}},
         Case{"blank line has the size in force", "<size=20>a\n\nb</size>", true,
              {"[a]20", "/[]20", "/[b]20"}},
-        Case{"spec-like two-line dialog", "Board <b>5x5</b>\nWaiting", true,
+        Case{"a two-line dialog text", "Board <b>5x5</b>\nWaiting", true,
              {"[Board ]", "[5x5]b", "/[Waiting]"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
 
