@@ -55,6 +55,7 @@ const char* AppUsage() {
            "  --screenshot FILE    save a PNG of the window after --screenshot-frame frames\n"
            "  --screenshot-frame N frame of the screenshot (default 30)\n"
            "  --exit-after-frames N  close after N frames\n"
+           "  --always-paint       paint every frame, even unchanged ones (to measure)\n"
            "  --headless           no window; run a script (see below)\n"
            "  --script FILE|-      harness script (headless)\n"
            "  --log FILE|-         JSON-lines event log\n"
@@ -80,6 +81,8 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--always-paint") {
+            o.alwaysPaint = true;
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--script") {

@@ -27,6 +27,7 @@ struct AppOptions {
     std::string screenshot;
     int screenshotFrame = 30;
     int exitAfterFrames = 0;
+    bool alwaysPaint = false;  // paint every frame even when nothing changed (to measure)
     bool help = false;
     // Settings given on the command line, applied over the config file.
     std::string configFile;

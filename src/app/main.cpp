@@ -99,7 +99,7 @@ int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
         if (!o.screenshot.empty() && frame == o.screenshotFrame) {
             if (!window->SaveScreenshot(world, o.screenshot)) return 1;
         } else {
-            window->Render(world);
+            window->Render(world, o.alwaysPaint);
         }
         if (o.exitAfterFrames > 0 && frame >= o.exitAfterFrames) break;
         // Vsync paces us where it works; elsewhere (software GL, skipped frames) sleep

@@ -178,12 +178,12 @@ bool SdlWindow::PumpEvents(World& world) {
     return !world.quitRequested();
 }
 
-bool SdlWindow::Render(World& world) {
+bool SdlWindow::Render(World& world, bool force) {
     // Record first: a frame that would draw exactly what is on screen is skipped, so a
     // board waiting for a move costs almost nothing.
     mFrame.Reset();
     RenderScene(world, mFrame);
-    if (!mRedraw && mFrame == mShown) return false;
+    if (!force && !mRedraw && mFrame == mShown) return false;
     mFrame.Replay(*mPainter);
     SDL_RenderPresent(mRenderer.get());
     std::swap(mFrame, mShown);

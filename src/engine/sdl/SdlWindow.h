@@ -31,7 +31,7 @@ public:
     // app should stop (window closed, or the World asked to quit).
     bool PumpEvents(World& world);
     // Draws and presents the frame; false when it was skipped as unchanged.
-    bool Render(World& world);
+    bool Render(World& world, bool force = false);
     // Draws the scene, saves it as a PNG and shows it. False (with the reason on stderr)
     // when the pixels could not be read or written.
     bool SaveScreenshot(World& world, const std::string& path);
