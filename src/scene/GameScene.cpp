@@ -174,6 +174,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     BuildFeedbackScreen(ctx);
     BuildDialogs(ctx);
     BuildColorPicker(ctx);
+    BuildMultiplayerColorPicker(ctx);
     BuildEffects(ctx);
     BuildToast(ctx);
 

@@ -4,6 +4,8 @@
 
 #include "core/GameController.h"
 #include "engine/Math.h"
+#include "engine/Toggle.h"
+#include "multiplayer/MultiplayerColorPicker.h"
 #include "ui/ColorPicker.h"
 #include "util/FireworkSpawner.h"
 #include "engine/GameObject.h"
@@ -208,6 +210,36 @@ Operations::Operations() {
         }));
     AddPlain<ColorPicker, &ColorPicker::Confirm>("ColorPicker.Confirm");
     AddPlain<ColorPicker, &ColorPicker::Cancel>("ColorPicker.Cancel");
+
+    // The participant palette. Show opens it at an index as the setup screen does (the
+    // result is logged as the "participantcolor" event when it closes); Pick presses the
+    // swatch of an index as a finger would, so a taken row refuses it.
+    Add("MultiplayerColorPicker.Show", On<MultiplayerColorPicker>([](MultiplayerColorPicker& p, const std::vector<std::string>& a) {
+            int index = 0;
+            if (a.size() != 1 || !ParseInt(a[0], index)) return std::string("expects a colour index");
+            p.Show(index, [](int, engine::Color) {});
+            return std::string();
+        }));
+    Add("MultiplayerColorPicker.Pick", On<MultiplayerColorPicker>([](MultiplayerColorPicker& p, const std::vector<std::string>& a) {
+            int index = 0;
+            if (a.size() != 1 || !ParseInt(a[0], index)) return std::string("expects a colour index");
+            if (!p.isOpen()) return std::string("the participant colour picker is not open");
+            engine::GameObject* go = p.panel->FindDeep("Color" + std::to_string(index));
+            auto* toggle = go ? go->GetComponent<engine::Toggle>() : nullptr;
+            if (!toggle) return std::string("no colour ") + a[0];
+            if (!toggle->interactable) return std::string("colour ") + a[0] + " is taken";
+            toggle->OnClick();
+            return std::string();
+        }));
+    Add("MultiplayerColorPicker.DisableRow", On<MultiplayerColorPicker>([](MultiplayerColorPicker& p, const std::vector<std::string>& a) {
+            int row = 0;
+            if (a.size() != 1 || !ParseInt(a[0], row)) return std::string("expects a row number");
+            p.DisableRow(row);
+            return std::string();
+        }));
+    AddPlain<MultiplayerColorPicker, &MultiplayerColorPicker::EnableAllRows>("MultiplayerColorPicker.EnableAllRows");
+    AddPlain<MultiplayerColorPicker, &MultiplayerColorPicker::Confirm>("MultiplayerColorPicker.Confirm");
+    AddPlain<MultiplayerColorPicker, &MultiplayerColorPicker::Cancel>("MultiplayerColorPicker.Cancel");
 
     // The firework show, as the scene starts it after a win: for a number of seconds, or
     // until stopped.

@@ -31,6 +31,7 @@ void BuildInfoScreens(SceneContext& ctx);      // settings, information
 void BuildFeedbackScreen(SceneContext& ctx);   // the feedback form
 void BuildDialogs(SceneContext& ctx);          // quit-the-app, quit-to-menu, no-internet
 void BuildColorPicker(SceneContext& ctx);      // the colour wheel
+void BuildMultiplayerColorPicker(SceneContext& ctx);  // the participant colour palette
 void BuildEffects(SceneContext& ctx);          // fireworks and decorations
 void BuildToast(SceneContext& ctx);            // toasts, above everything
 

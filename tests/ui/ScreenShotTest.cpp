@@ -61,6 +61,7 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
         {"leave", {"game size=3 ai=off", "key back"}, "QuitToMainMenuUI"},
         {"nointernet", {"call NoInternetConnectionUI.Show"}, "NoInternetConnectionUI"},
         {"colours", {"call MainMenuUI.Singleplayer", "call GameSetupUI.ChangePlayerColor 2"}, "ColorPicker"},
+        {"participant colours", {"call MultiplayerColorPicker.Show 15", "call MultiplayerColorPicker.DisableRow 1"}, "MultiplayerColorPicker"},
         {"toast", {"call Toast.Show 1 Request accepted"}, "ToastPanel"},
     };
     const std::vector<Device> devices = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
