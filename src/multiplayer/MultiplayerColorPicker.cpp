@@ -13,20 +13,10 @@
 #include "services/Ads.h"
 #include "ui/Error.h"
 #include "ui/UIController.h"
+#include "util/ColorText.h"
 #include "util/ScreenUtil.h"
 
 namespace quenlit {
-
-namespace {
-
-std::string Hex(engine::Color c) {
-    auto b = [](float v) { return static_cast<unsigned>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", b(c.r), b(c.g), b(c.b), b(c.a));
-    return buf;
-}
-
-}  // namespace
 
 // Rows are colour families so that two participants in different rows never look alike:
 // red, blue, green, orange, purple, teal, pink, brown.
@@ -104,7 +94,7 @@ void MultiplayerColorPicker::Close(const char* how) {
     mCallback = nullptr;
     // A press on a closed dialog reports nothing.
     if (!wasOpen && !callback) return;
-    world().Log("participantcolor", {{"action", how}, {"index", mCurrentIndex}, {"color", Hex(mCurrentColor)}});
+    world().Log("participantcolor", {{"action", how}, {"index", mCurrentIndex}, {"color", ColorToHex(mCurrentColor)}});
     if (callback) callback(mCurrentIndex, mCurrentColor);
 }
 

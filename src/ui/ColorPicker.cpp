@@ -10,20 +10,10 @@
 #include "engine/World.h"
 #include "services/Ads.h"
 #include "ui/UIController.h"
+#include "util/ColorText.h"
 #include "util/ScreenUtil.h"
 
 namespace quenlit {
-
-namespace {
-
-std::string Hex(engine::Color c) {
-    auto b = [](float v) { return static_cast<unsigned>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", b(c.r), b(c.g), b(c.b), b(c.a));
-    return buf;
-}
-
-}  // namespace
 
 ColorPicker* ColorPicker::Instance() { return engine::World::Current().Instance<ColorPicker>(); }
 
@@ -125,7 +115,7 @@ void ColorPicker::Close(const char* how) {
     ColorCallback callback = std::move(mCallback);
     mCallback = nullptr;
     SetEnabled(false);
-    world().Log("colorpicker", {{"action", how}, {"color", Hex(mCurrentColor)}});
+    world().Log("colorpicker", {{"action", how}, {"color", ColorToHex(mCurrentColor)}});
     if (callback) callback(mCurrentColor);
 }
 
