@@ -6,7 +6,10 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
+#include "multiplayer/MultiplayerColorPicker.h"
 #include "services/Ads.h"
+#include "ui/ColorPicker.h"
+#include "ui/FeedbackUI.h"
 #include "ui/GameSetupUI.h"
 #include "ui/InfoUI.h"
 #include "ui/MainMenuUI.h"
@@ -78,6 +81,20 @@ void UIController::GoToMainMenu() {
 
 // The first rule that matches applies.
 void UIController::OnBackButtonClicked() {
+    // The pickers and the feedback form sit over a screen the rules below would leave;
+    // closing them first keeps an overlay from staying behind over the next screen.
+    if (ColorPicker* picker = ColorPicker::Instance(); picker && picker->isOpen()) {
+        picker->Cancel();
+        return;
+    }
+    if (MultiplayerColorPicker* picker = MultiplayerColorPicker::Instance(); picker && picker->isOpen()) {
+        picker->Cancel();
+        return;
+    }
+    if (FeedbackUI* feedback = FeedbackUI::Instance(); feedback && feedback->isOpen()) {
+        feedback->Hide();
+        return;
+    }
     GameController* gc = GameController::Instance();
     QuitToMainMenuUI* quitToMenu = QuitToMainMenuUI::Instance();
     if (quitToMenu && IsOpen(quitToMenu->panel)) {

@@ -37,7 +37,7 @@ TEST_P(NavigationTest, TheBackKeyFollowsTheFirstRuleThatMatches) {
     ASSERT_NE(ui->activePanel(), nullptr);
     EXPECT_EQ(ui->activePanel()->name(), c.screenAfter);
     EXPECT_TRUE(ui->activePanel()->activeSelf());
-    for (const char* dialog : {"QuitGameUI", "QuitToMainMenuUI"}) {
+    for (const char* dialog : {"QuitGameUI", "QuitToMainMenuUI", "ColorPicker", "FeedbackUI"}) {
         bool expected = std::find_if(c.dialogsOpenAfter.begin(), c.dialogsOpenAfter.end(),
                                      [&](const char* d) { return std::string(d) == dialog; }) != c.dialogsOpenAfter.end();
         EXPECT_EQ(d.IsOpen(dialog), expected) << dialog;
@@ -54,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{"quit-to-menu dialog", {"game size=3 ai=on aistarts=off", "key back"}, "GameUI", {}, State::Running},
                       BackCase{"ended game", kFinishedGame, "MainMenuUI", {}, State::Menu},
                       BackCase{"settings", {"call MainMenuUI.Settings"}, "MainMenuUI", {}, State::Menu},
-                      BackCase{"information", {"call InfoUI.Show"}, "MainMenuUI", {}, State::Menu}),
+                      BackCase{"information", {"call InfoUI.Show"}, "MainMenuUI", {}, State::Menu},
+                      // Overlays close first and leave the screen under them as it was.
+                      BackCase{"colour wheel over the setup", {"call MainMenuUI.Singleplayer", "call GameSetupUI.ChangePlayerColor 1"}, "GameSetupUI", {},
+                               State::Menu},
+                      BackCase{"feedback form over the settings", {"call MainMenuUI.Settings", "call FeedbackUI.Show"}, "SettingsUI", {}, State::Menu}),
     [](const ::testing::TestParamInfo<BackCase>& info) {
         std::string name;
         for (const char* p = info.param.state; *p; ++p)
