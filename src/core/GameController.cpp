@@ -14,6 +14,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
+#include "multiplayer/MultiplayerMessage.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
 #include "ui/Error.h"
@@ -40,7 +41,7 @@ GameController* GameController::Instance() {
 
 void GameController::Awake() {
     world().RegisterInstance(this);
-    mSound = Prefs::Load(PREF_SOUND, true);
+    mSound = Prefs::Load(PREF_SOUND, PREF_SOUND_DEFAULT);
     SetBoardSize(5);
     currentPlayer = 0;
     mPlayerFilledBoxesCount = {0, 0};
@@ -303,7 +304,7 @@ void GameController::PlayClip(const engine::AudioClipRef& clip) {
 
 void GameController::HandleSideClicked(int id) {
     if (gameType == GameType::Multiplayer)
-        MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_SIDE_CLICKED, {{"sdi", std::to_string(id)}});
+        MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_SIDE_CLICKED, {{MultiplayerMessage::SIDE_CLICKED_ID, std::to_string(id)}});
     PlayClip(mSideClip);
 }
 

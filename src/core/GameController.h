@@ -14,6 +14,7 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "util/PrefKeys.h"
 
 namespace engine {
 class Text;
@@ -31,7 +32,7 @@ public:
     enum class GameType { Singleplayer = 0, Multiplayer = 1 };
     enum class StartSide { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
 
-    static constexpr const char* PREF_SOUND = "pref_sound";
+    static constexpr const char* PREF_SOUND = ::quenlit::PREF_SOUND;
     static constexpr int BOARD_MIN_SIZE = 2;
     static constexpr int BOARD_MAX_SIZE = 15;
     static constexpr int GAME_RESULT_WIN = 0;

@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
+#include "multiplayer/MultiplayerMessage.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
 #include "ui/ColorPicker.h"
@@ -198,7 +199,7 @@ void GameSetupUI::BoardSizeDragEnd() {
     SetText("OnlineGamePanel/ChangeBoardSizeRequestText", "<b>Board size change request</b>\nWaiting for opponent response");
     if (engine::GameObject* text = Find("OnlineGamePanel/ChangeBoardSizeRequestText")) text->SetActive(true);
     Prefs::Save(PREF_RBS, v);
-    MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_REQUEST_BOARD_SIZE_CHANGE, {{"rbs", std::to_string(v)}});
+    MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_REQUEST_BOARD_SIZE_CHANGE, {{MultiplayerMessage::REQUESTED_BOARD_SIZE, std::to_string(v)}});
 }
 
 void GameSetupUI::ShowChangeBoardSizePanel() {
@@ -235,13 +236,13 @@ void GameSetupUI::BoardSizeRequestAccept() {
     if (mSlider) mSlider->SetValue(static_cast<float>(n));
     if (GameController* gc = GameController::Instance()) gc->SetBoardSize(n);
     bool available = IsFurtherBoardSizeChangeAvailable();
-    MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_BOARD_SIZE_CHANGE_ACCEPTED, {{"bspfch", available ? "False" : "True"}});
+    MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_BOARD_SIZE_CHANGE_ACCEPTED, {{MultiplayerMessage::BOARD_SIZE_PREVENT_FURTHER_CHANGES, available ? "False" : "True"}});
 }
 
 void GameSetupUI::BoardSizeRequestReject() {
     HideChangeBoardSizePanel();
     bool available = IsFurtherBoardSizeChangeAvailable();
-    MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{"bspfch", available ? "False" : "True"}});
+    MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{MultiplayerMessage::BOARD_SIZE_PREVENT_FURTHER_CHANGES, available ? "False" : "True"}});
 }
 
 void GameSetupUI::SetBoardSizeSliderToCorrectValue() {

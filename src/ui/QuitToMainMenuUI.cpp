@@ -5,6 +5,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
+#include "multiplayer/MultiplayerMessage.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
 #include "ui/MainMenuUI.h"
@@ -31,7 +32,7 @@ void QuitToMainMenuUI::QuitToMainMenu() {
     GameController::GameState state = gc ? gc->gameState : GameController::GameState::Menu;
     Hide();
     if (type == GameController::GameType::Multiplayer) {
-        MultiplayerCommunication::SendMessageToAll(MultiplayerCommunication::TYPE_BYE_MESSAGE, {});
+        MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_BYE_MESSAGE, {});
         // Leaving the match closes the transport and returns to that technology's screen.
         if (Multiplayer* mp = Multiplayer::Instance()) mp->LeaveMatch();
     } else if (MainMenuUI* menu = MainMenuUI::Instance()) {
