@@ -119,19 +119,19 @@ void GameController::StartGame() {
     if (auto* ui = GameUI::Instance()) ui->Show();
     Multiplayer* mp = Multiplayer::Instance();
     if (gameType == GameType::Multiplayer && mp) {
-        mp->myParticipant.readyToPlay = false;
-        for (auto& p : mp->participants) p.readyToPlay = false;
+        if (MultiplayerParticipant* me = mp->myParticipantOrNull()) me->readyToPlay = false;
+        for (auto& p : mp->participants()) p.readyToPlay = false;
     }
     Init();
     engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
     if (gameType == GameType::Multiplayer) {
-        if (!mp || mp->connectedParticipantsCount() <= 0) {
+        if (!mp || mp->connectedParticipantsCount() <= 0 || !mp->myParticipantOrNull() || mp->participants().empty()) {
             Error("GameController", "StartGame", "Multiplayer-connected-participants-count-zero");
             if (mp) mp->LeaveMatch();
             return;
         }
-        const MultiplayerParticipant& me = mp->myParticipant;
-        const MultiplayerParticipant& other = mp->participants.front();
+        const MultiplayerParticipant& me = *mp->myParticipantOrNull();
+        const MultiplayerParticipant& other = mp->participants().front();
         SetText(bar, "Player1Name", me.name);
         SetText(bar, "Player2Name", other.name);
         if (me.selectedPlayerId >= 1 && me.selectedPlayerId <= 2) playersColor[static_cast<std::size_t>(me.selectedPlayerId - 1)] = me.color;
@@ -276,7 +276,8 @@ void GameController::Clear() {
 int GameController::LocalPlayer() const {
     if (gameType == GameType::Multiplayer) {
         Multiplayer* mp = Multiplayer::Instance();
-        return mp ? mp->myParticipant.selectedPlayerId - 1 : 0;
+        const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;
+        return me ? me->selectedPlayerId - 1 : 0;
     }
     return 0;
 }
@@ -304,7 +305,7 @@ void GameController::PlayClip(const engine::AudioClipRef& clip) {
 
 void GameController::HandleSideClicked(int id) {
     if (gameType == GameType::Multiplayer)
-        MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_SIDE_CLICKED, {{MultiplayerMessage::SIDE_CLICKED_ID, std::to_string(id)}});
+        if (auto* mc = MultiplayerCommunication::Instance()) mc->SendMessageToAll(MultiplayerMessage::TYPE_SIDE_CLICKED, {{MultiplayerMessage::SIDE_CLICKED_ID, std::to_string(id)}});
     PlayClip(mSideClip);
 }
 
@@ -314,7 +315,8 @@ void GameController::HandleBoxFilled() {
         entry = currentPlayer == 0 ? 0 : 1;
     } else {
         Multiplayer* mp = Multiplayer::Instance();
-        entry = mp && mp->myParticipant.selectedPlayerId == currentPlayer + 1 ? 0 : 1;
+        const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;
+        entry = me && me->selectedPlayerId == currentPlayer + 1 ? 0 : 1;
     }
     PlayClip(mBoxFilledClip[static_cast<std::size_t>(entry)]);
     if (gameType == GameType::Singleplayer && gameState == GameState::Running && AIActive && currentPlayer == 1) AI();

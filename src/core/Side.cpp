@@ -43,7 +43,8 @@ void Side::OnClick() {
         if (gc->AIActive && gc->currentPlayer != 0) return;
     } else {
         Multiplayer* mp = Multiplayer::Instance();
-        if (!mp || mp->myParticipant.selectedPlayerId != gc->currentPlayer + 1) return;
+        const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;
+        if (!me || me->selectedPlayerId != gc->currentPlayer + 1) return;
     }
     if (gc->gameType == GameController::GameType::Singleplayer && gc->firstMove) {
         gc->firstMove = false;

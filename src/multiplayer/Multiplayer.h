@@ -1,11 +1,17 @@
-// The match record of a networked game: this device's participant and the others, and
-// the one way out of a match. One-device games never touch it beyond the checks below;
-// the networked match fills in the rest.
+// The record and lifecycle of one networked match: the technology that carries it, this
+// device's architecture, role and match state, its own participant and the others (names,
+// player numbers, colours, message counters, readiness). It starts the match setup and
+// the match, resolves player-number and colour conflicts, asks for rematches, shows the
+// connection-problem dialog and the host connection info panel, and is the one way out
+// of a match (LeaveMatch).
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Behaviour.h"
+#include "engine/GameObject.h"
 #include "multiplayer/MultiplayerParticipant.h"
 
 namespace quenlit {
@@ -17,20 +23,86 @@ public:
     enum class CommunicationArchitecture { ClientServer = 0, PeerToPeer = 1 };
     enum class CommunicationRole { Client = 0, Server = 1, None = 2 };
 
+    // The placeholder a phone reports instead of its own address.
+    static constexpr const char* HIDDEN_ADDRESS = "02:00:00:00:00:00";
+
     static Multiplayer* Instance();
     void Awake() override;
     void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
 
-    MultiplayerParticipant myParticipant;
-    std::vector<MultiplayerParticipant> participants;
-    State state = State::StandBy;
+    // Scene fields: the dialog's first child holds "Text"; the info panel's first child
+    // holds "Participants", one row per participant made from the template (a text with
+    // "Spinner" and "Image" children).
+    engine::GameObject* connectionProblemPanel = nullptr;
+    engine::GameObject* hostConnectionInfoPanel = nullptr;
+    engine::Prefab participantInfoTemplate;
+
     Technology technology = Technology::Online;
     CommunicationArchitecture communicationArchitecture = CommunicationArchitecture::ClientServer;
-    CommunicationRole communicationRole = CommunicationRole::Client;
+    CommunicationRole communicationRole = CommunicationRole::None;
+    State state = State::StandBy;
+    bool myIdChecked = false;
 
-    int connectedParticipantsCount() const;
-    void LeaveMatch();
+    // This device's participant; reports "myParticipant-null" and gives nullptr when none.
+    MultiplayerParticipant* myParticipant();
+    // The same without the report, for code that only asks whether there is one.
+    MultiplayerParticipant* myParticipantOrNull() { return mMyParticipant.get(); }
+    // Replaces this device's participant (match setup; tests).
+    void SetMyParticipant(const MultiplayerParticipant& p);
+    // The host's id: mine as server, otherwise the first participant's; empty when unknown
+    // (reported).
+    std::string hostId();
+    const std::vector<MultiplayerParticipant>& participants() const { return mParticipants; }
+    std::vector<MultiplayerParticipant>& participants() { return mParticipants; }
+    int connectedParticipantsCount() const { return mConnectedParticipantsCount; }
+    bool allParticipantsReadyToPlay();
+    bool isConnectionProblemDialogActive() const;
+    bool isHostConnectionInfoPanelActive() const;
+
+    void StartMatchSetup();
+    void CreateMyParticipant(const std::string& id, const std::string& name);
+    void StartMatch();
+    void SetMyParticipantReadyToPlay();
+    void SetMyParticipantName(const std::string& name);
+    void SetMyParticipantSelectedId(int id);
+    void SetMyParticipantColor(int colorIndex, bool informOthers);
+    static int GetDefaultColorIndex(int player);
+    void InformAboutMyParticipantName();
+    void InformAboutMyParticipantColor();
+    void SetParticipantSelectedPlayer(const std::string& participantId, int selectedPlayerId);
+    void ParticipantSelectedPlayerConflict(const std::string& participantId, int selectedPlayerId);
+    void SetParticipantName(const std::string& participantId, const std::string& name);
+    void SetParticipantColorIndex(const std::string& participantId, int selectedPlayerId, int index);
+    void ParticipantColorConflict(const std::string& participantId);
     void RematchRequest();
+    void OnParticipantConnected(const std::string& participantId, const std::string& name, int lastMessageId = 0);
+    void OnParticipantReady(const std::string& participantId);
+    void OnParticipantDisconnected(const std::string& participantId);
+    // The participant with that id, or mine when the id is mine, or nullptr.
+    MultiplayerParticipant* GetParticipant(const std::string& participantId);
+
+    void ShowConnectionProblemDialog(const std::string& text);
+    void HideConnectionProblemDialog();
+    void ShowHostConnectionInfoPanel();
+    void SetHostConnectionInfoPanelParticipantConnected(const MultiplayerParticipant& participant);
+    void HideHostConnectionInfoPanel();
+    void InformAfterNewConnect(const std::string& participantId);
+
+    void LeaveMatch();
+    void Clear();
+
+    // Notes a `participant` event in the log for that record (every change goes through here).
+    void LogParticipant(const MultiplayerParticipant& p) const;
+
+private:
+    void CheckMinParticipantsCount();
+    void DisableParticipantsColors();
+
+    std::unique_ptr<MultiplayerParticipant> mMyParticipant;
+    std::vector<MultiplayerParticipant> mParticipants;
+    int mConnectedParticipantsCount = 0;
 };
 
 }  // namespace quenlit

@@ -11,6 +11,7 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
+#include "multiplayer/MultiplayerCommunication.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/SoundBank.h"
@@ -142,6 +143,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     GameObject* managers = sceneRoot->AddChild("Managers");
     managers->AddComponent<GameManager>();
     managers->AddComponent<Multiplayer>();
+    managers->AddComponent<MultiplayerCommunication>();
 
     GameObject* board = sceneRoot->AddChild("Board");
     GameObject* dots = board->AddChild("Dots");

@@ -166,7 +166,8 @@ void GameSetupUI::ChangePlayerColor(int player) {
 
 void GameSetupUI::ChangeOnlineGamePlayerColor(int player) {
     Multiplayer* mp = Multiplayer::Instance();
-    if (!mp || player != mp->myParticipant.selectedPlayerId) return;
+    const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;
+    if (!me || player != me->selectedPlayerId) return;
     // The participant colour picker comes with networked play; it opens here at
     // "online_game_player_color_index".
 }
@@ -199,7 +200,7 @@ void GameSetupUI::BoardSizeDragEnd() {
     SetText("OnlineGamePanel/ChangeBoardSizeRequestText", "<b>Board size change request</b>\nWaiting for opponent response");
     if (engine::GameObject* text = Find("OnlineGamePanel/ChangeBoardSizeRequestText")) text->SetActive(true);
     Prefs::Save(PREF_RBS, v);
-    MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_REQUEST_BOARD_SIZE_CHANGE, {{MultiplayerMessage::REQUESTED_BOARD_SIZE, std::to_string(v)}});
+    if (auto* mc = MultiplayerCommunication::Instance()) mc->SendMessageToAll(MultiplayerMessage::TYPE_REQUEST_BOARD_SIZE_CHANGE, {{MultiplayerMessage::REQUESTED_BOARD_SIZE, std::to_string(v)}});
 }
 
 void GameSetupUI::ShowChangeBoardSizePanel() {
@@ -236,13 +237,13 @@ void GameSetupUI::BoardSizeRequestAccept() {
     if (mSlider) mSlider->SetValue(static_cast<float>(n));
     if (GameController* gc = GameController::Instance()) gc->SetBoardSize(n);
     bool available = IsFurtherBoardSizeChangeAvailable();
-    MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_BOARD_SIZE_CHANGE_ACCEPTED, {{MultiplayerMessage::BOARD_SIZE_PREVENT_FURTHER_CHANGES, available ? "False" : "True"}});
+    if (auto* mc = MultiplayerCommunication::Instance()) mc->SendMessageToAll(MultiplayerMessage::TYPE_BOARD_SIZE_CHANGE_ACCEPTED, {{MultiplayerMessage::BOARD_SIZE_PREVENT_FURTHER_CHANGES, available ? "False" : "True"}});
 }
 
 void GameSetupUI::BoardSizeRequestReject() {
     HideChangeBoardSizePanel();
     bool available = IsFurtherBoardSizeChangeAvailable();
-    MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{MultiplayerMessage::BOARD_SIZE_PREVENT_FURTHER_CHANGES, available ? "False" : "True"}});
+    if (auto* mc = MultiplayerCommunication::Instance()) mc->SendMessageToAll(MultiplayerMessage::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{MultiplayerMessage::BOARD_SIZE_PREVENT_FURTHER_CHANGES, available ? "False" : "True"}});
 }
 
 void GameSetupUI::SetBoardSizeSliderToCorrectValue() {

@@ -32,7 +32,7 @@ void QuitToMainMenuUI::QuitToMainMenu() {
     GameController::GameState state = gc ? gc->gameState : GameController::GameState::Menu;
     Hide();
     if (type == GameController::GameType::Multiplayer) {
-        MultiplayerCommunication::SendMessageToAll(MultiplayerMessage::TYPE_BYE_MESSAGE, {});
+        if (auto* mc = MultiplayerCommunication::Instance()) mc->SendMessageToAll(MultiplayerMessage::TYPE_BYE_MESSAGE, {});
         // Leaving the match closes the transport and returns to that technology's screen.
         if (Multiplayer* mp = Multiplayer::Instance()) mp->LeaveMatch();
     } else if (MainMenuUI* menu = MainMenuUI::Instance()) {

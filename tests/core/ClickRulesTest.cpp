@@ -41,7 +41,11 @@ TEST_F(ClickRulesTest, WhoMayClickDependsOnTheKindOfGame) {
 
     Start(3);
     gc->gameType = GameController::GameType::Multiplayer;
-    Multiplayer::Instance()->myParticipant.selectedPlayerId = 2;
+    {
+        MultiplayerParticipant me("AA:AA:AA:AA:AA:AA", "Me", MultiplayerParticipant::Status::Connected);
+        me.selectedPlayerId = 2;
+        Multiplayer::Instance()->SetMyParticipant(me);
+    }
     gc->currentPlayer = 0;
     gc->side(2)->OnClick();
     EXPECT_FALSE(gc->side(2)->clicked());

@@ -93,7 +93,11 @@ TEST_F(GameFlowTest, AnOpponentSideWithABadIdChangesNothingAndReportsAnError) {
 TEST_F(GameFlowTest, APeersSideIsDrawnForTheCurrentPlayerWithoutEchoOrSound) {
     Start(3);
     gc->gameType = GameController::GameType::Multiplayer;
-    Multiplayer::Instance()->myParticipant.selectedPlayerId = 2;
+    {
+        MultiplayerParticipant me("AA:AA:AA:AA:AA:AA", "Me", MultiplayerParticipant::Status::Connected);
+        me.selectedPlayerId = 2;
+        Multiplayer::Instance()->SetMyParticipant(me);
+    }
     gc->OpponentSideClick(0);
     EXPECT_EQ(gc->side(0)->owner(), 0);
     EXPECT_TRUE(Events("send").empty());
@@ -103,7 +107,7 @@ TEST_F(GameFlowTest, APeersSideIsDrawnForTheCurrentPlayerWithoutEchoOrSound) {
     gc->side(1)->OnClick();  // our own move goes out to the peers
     auto sent = Events("send");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(GameFixture::Int(sent[0], "type"), 34);
+    EXPECT_NE(GameFixture::Str(sent[0], "text").find("<_t>34</_t><sdi>1</sdi>"), std::string::npos);
 }
 
 TEST_F(GameFlowTest, TheTopBarMovesDownOnNarrowPortraitPhonesOnly) {

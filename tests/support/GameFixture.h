@@ -54,6 +54,10 @@ protected:
         const engine::LogValue* v = e.Find(key);
         return v ? std::get<std::int64_t>(*v) : -999;
     }
+    static std::string Str(const engine::LogEvent& e, const char* key) {
+        const engine::LogValue* v = e.Find(key);
+        return v ? engine::ValueText(*v) : std::string();
+    }
     std::vector<int> DrawnSideIds() const {
         std::vector<int> out;
         for (auto& e : events)
