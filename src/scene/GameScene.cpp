@@ -173,8 +173,11 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
         if (GameUI* g = GameUI::Instance()) g->Rematch();
     });
     BuildInfoScreens(ctx);
+    BuildBluetoothScreen(ctx);
+    BuildChat(ctx);
     BuildFeedbackScreen(ctx);
     BuildDialogs(ctx);
+    BuildMatchDialogs(ctx);
     BuildColorPicker(ctx);
     BuildMultiplayerColorPicker(ctx);
     BuildEffects(ctx);

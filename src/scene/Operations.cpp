@@ -1,4 +1,5 @@
 #include "scene/Operations.h"
+#include "scene/OperationsKit.h"
 
 #include <charconv>
 
@@ -67,25 +68,7 @@ FireworkSpawner* Fireworks() {
     return gc ? gc->mFireworkSpawner : nullptr;
 }
 
-template <class T, class F>
-Operations::Fn On(F f) {
-    return [f](const std::vector<std::string>& args) -> std::string {
-        T* t = T::Instance();
-        if (!t) return "no instance in this scene";
-        return f(*t, args);
-    };
-}
-
 }  // namespace
-
-template <class T, void (T::*Method)()>
-void Operations::AddPlain(std::string name) {
-    Add(std::move(name), On<T>([](T& t, const std::vector<std::string>& args) {
-            if (!args.empty()) return std::string("takes no arguments");
-            (t.*Method)();
-            return std::string();
-        }));
-}
 
 // The menu, its dialogs, the setup, settings and information screens.
 void Operations::AddShellOperations() {
@@ -192,6 +175,8 @@ Operations::Operations() {
     AddPlain<GameUI, &GameUI::Rematch>("GameUI.Rematch");
     AddPlain<UIController, &UIController::OnBackButtonClicked>("UIController.OnBackButtonClicked");
     AddShellOperations();
+    AddMatchOperations();
+    AddBluetoothOperations();
 
     // The colour wheel. Show opens it as the setup screen does (the result is logged as
     // the "colorpicker" event when it closes); Pick takes the colour under a screen pixel.

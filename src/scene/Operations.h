@@ -23,6 +23,8 @@ public:
 private:
     Operations();
     void AddShellOperations();
+    void AddMatchOperations();      // the match, its dialogs and the chat
+    void AddBluetoothOperations();  // the Bluetooth screen and bridge
     // An operation without arguments on a single-instance class.
     template <class T, void (T::*Method)()>
     void AddPlain(std::string name);

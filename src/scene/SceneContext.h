@@ -29,7 +29,10 @@ void BuildMenuScreens(SceneContext& ctx);      // the main menu
 void BuildSetupScreen(SceneContext& ctx);      // game setup
 void BuildInfoScreens(SceneContext& ctx);      // settings, information
 void BuildFeedbackScreen(SceneContext& ctx);   // the feedback form
+void BuildChat(SceneContext& ctx);             // the in-match chat, over the setup and game screens
+void BuildBluetoothScreen(SceneContext& ctx);  // the Bluetooth connection screen
 void BuildDialogs(SceneContext& ctx);          // quit-the-app, quit-to-menu, no-internet
+void BuildMatchDialogs(SceneContext& ctx);     // connection problem, host connection info
 void BuildColorPicker(SceneContext& ctx);      // the colour wheel
 void BuildMultiplayerColorPicker(SceneContext& ctx);  // the participant colour palette
 void BuildEffects(SceneContext& ctx);          // fireworks and decorations
