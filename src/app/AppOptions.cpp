@@ -52,6 +52,8 @@ const char* AppUsage() {
            "  --config FILE        settings file of 'name = value' lines\n"
            "  --endpoint URL       base address of the maker's web endpoint\n"
            "  --connectivity-url URL  page fetched to test the connection\n"
+           "  --device-name NAME   this device's name for local play (Bluetooth stand-in)\n"
+           "  --set NAME=VALUE     any setting (see --config), e.g. bluetooth-rendezvous=DIR\n"
            "  --screenshot FILE    save a PNG of the window after --screenshot-frame frames\n"
            "  --screenshot-frame N frame of the screenshot (default 30)\n"
            "  --exit-after-frames N  close after N frames\n"
@@ -117,6 +119,15 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) return error = a + " needs an http:// or https:// address, got '" + v + "'", std::nullopt;
             o.settings.emplace_back(a.substr(2), v);
+        } else if (a == "--device-name") {
+            if (!value(v)) return std::nullopt;
+            if (v.empty() || v.size() > 64) return error = "--device-name needs a name of 1 to 64 bytes", std::nullopt;
+            o.settings.emplace_back("bluetooth-name", v);
+        } else if (a == "--set") {
+            if (!value(v)) return std::nullopt;
+            std::size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) return error = "--set needs NAME=VALUE, got '" + v + "'", std::nullopt;
+            o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--screenshot-frame" || a == "--exit-after-frames") {
             if (!value(v)) return std::nullopt;
             int n = 0;

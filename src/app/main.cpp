@@ -147,7 +147,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    for (auto& [name, value] : o.settings) quenlit::Config::Set(name, value);
+    for (auto& [name, value] : o.settings)
+        if (!quenlit::Config::Set(name, value)) {
+            std::fprintf(stderr, "quenlit: unknown setting '%s'\n", name.c_str());
+            return 2;
+        }
     world.prefs().Open(o.prefs.empty() ? engine::PreferenceStore::DefaultPath() : o.prefs);
     return o.headless ? RunHeadless(o, world) : RunWindow(o, world);
 }

@@ -10,6 +10,10 @@ const std::vector<Config::Setting>& Config::All() {
         {CONNECTIVITY_URL, "http://127.0.0.1:8080/generate_204", "a page fetched to test whether the internet is reachable"},
         {STORE_MAKER_URL, "http://127.0.0.1:8080/store/maker", "the store page listing the maker's games (\"more games\")"},
         {STORE_APP_URL, "http://127.0.0.1:8080/store/quenlit", "this game's store page (\"rate\", and the address shared)"},
+        {BLUETOOTH_NAME, "", "this device's Bluetooth name (empty: the computer's host name)"},
+        {BLUETOOTH_RENDEZVOUS, "", "folder where games on this machine find each other over the Bluetooth stand-in (empty: the user's runtime folder)"},
+        {BLUETOOTH_ADAPTER, "on", "whether the Bluetooth stand-in's adapter starts on or off"},
+        {BLUETOOTH_SERVICE_UUID, "6f5c2a4e-3b1d-4e8a-9c70-51a2d3e4b5c6", "service UUID all our devices share"},
     };
     return settings;
 }

@@ -35,6 +35,10 @@ public:
     static constexpr const char* CONNECTIVITY_URL = "connectivity-url";
     static constexpr const char* STORE_MAKER_URL = "store-maker-url";
     static constexpr const char* STORE_APP_URL = "store-app-url";
+    static constexpr const char* BLUETOOTH_NAME = "bluetooth-name";
+    static constexpr const char* BLUETOOTH_RENDEZVOUS = "bluetooth-rendezvous";
+    static constexpr const char* BLUETOOTH_ADAPTER = "bluetooth-adapter";
+    static constexpr const char* BLUETOOTH_SERVICE_UUID = "bluetooth-service-uuid";
 
 private:
     static std::map<std::string, std::string>& Overrides();
