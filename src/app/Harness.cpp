@@ -303,29 +303,41 @@ int Harness::CmdSet(const std::vector<std::string>& w, const std::string& line) 
 int Harness::CmdUntil(const std::vector<std::string>& w) {
     std::string ev;
     double timeout = 30;
-    std::vector<std::pair<std::string, std::string>> want;
+    struct Want {
+        std::string key, value;
+        bool contains;  // key~=value: the field holds value somewhere
+    };
+    std::vector<Want> want;
     for (std::size_t i = 1; i < w.size(); ++i) {
         std::size_t eq = w[i].find('=');
         if (eq == std::string::npos) return Fail(EXIT_SCRIPT_ERROR, "until takes key=value words, not '" + w[i] + "'");
-        std::string k = w[i].substr(0, eq), v = w[i].substr(eq + 1);
-        if (k == "ev")
+        bool contains = eq > 0 && w[i][eq - 1] == '~';
+        std::string k = w[i].substr(0, contains ? eq - 1 : eq), v = w[i].substr(eq + 1);
+        if (contains) {
+            if (k.empty()) return Fail(EXIT_SCRIPT_ERROR, "until takes key~=value, not '" + w[i] + "'");
+            want.push_back({k, v, true});
+        } else if (k == "ev")
             ev = v;
         else if (k == "timeout") {
             if (!ToSeconds(v, timeout)) return Fail(EXIT_SCRIPT_ERROR, "until timeout needs seconds, got '" + v + "'");
         } else
-            want.emplace_back(k, v);
+            want.push_back({k, v, false});
     }
     if (ev.empty()) return Fail(EXIT_SCRIPT_ERROR, "until needs ev=NAME");
     // Values with spaces are written with '_' for ' ' ("text=You_Won!") or in full.
     auto matches = [&](const engine::LogEvent& e) {
         if (e.ev != ev) return false;
-        for (auto& [k, v] : want) {
+        for (auto& [k, v, contains] : want) {
             const engine::LogValue* val = e.Find(k);
             if (!val) return false;
             std::string text = engine::ValueText(*val);
             std::string spaced = v;
             for (char& c : spaced)
                 if (c == '_') c = ' ';
+            if (contains) {
+                if (text.find(v) == std::string::npos && text.find(spaced) == std::string::npos) return false;
+                continue;
+            }
             if (text == v || text == spaced) continue;
             // Numbers match by value: duration=2 finds "duration":2.0.
             double want = 0;
@@ -347,7 +359,7 @@ int Harness::CmdUntil(const std::vector<std::string>& w) {
         StepFrames(1);
     }
     std::string desc = "ev=" + ev;
-    for (auto& [k, v] : want) desc += " " + k + "=" + v;
+    for (auto& [k, v, contains] : want) desc += " " + k + (contains ? "~=" : "=") + v;
     return Fail(EXIT_TIMEOUT, "until " + desc + ": not seen within " + engine::ValueText(engine::LogValue{timeout}) + " s");
 }
 

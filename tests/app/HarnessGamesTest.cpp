@@ -84,8 +84,9 @@ TEST_F(HarnessGamesTest, UntilSeesTheEventsOfThePreviousCommandAndTimesOut) {
     Run("until ev=side player=1 timeout=1");
     Run("until ev=turn player=0");
     Run("call GameController.OpponentSideClick 0");  // already drawn: reported, not drawn again
-    Run("until ev=error code=side-already-clicked");
+    Run("until ev=error code~=already method~=Opponent");  // fields that contain a text
     bool done = false;
+    EXPECT_EQ(harness.Execute("until ev=error code~=no-such-code timeout=0.2", done), Harness::EXIT_TIMEOUT);
     EXPECT_EQ(harness.Execute("until ev=result timeout=0.5", done), Harness::EXIT_TIMEOUT);
     EXPECT_NE(harness.lastError().find("ev=result"), std::string::npos);
 }
