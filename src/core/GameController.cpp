@@ -119,8 +119,14 @@ void GameController::StartGame() {
     if (auto* ui = GameUI::Instance()) ui->Show();
     Multiplayer* mp = Multiplayer::Instance();
     if (gameType == GameType::Multiplayer && mp) {
-        if (MultiplayerParticipant* me = mp->myParticipantOrNull()) me->readyToPlay = false;
-        for (auto& p : mp->participants()) p.readyToPlay = false;
+        if (MultiplayerParticipant* me = mp->myParticipantOrNull()) {
+            me->readyToPlay = false;
+            mp->LogParticipant(*me);
+        }
+        for (auto& p : mp->participants()) {
+            p.readyToPlay = false;
+            mp->LogParticipant(p);
+        }
     }
     Init();
     engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
@@ -132,8 +138,16 @@ void GameController::StartGame() {
         }
         const MultiplayerParticipant& me = *mp->myParticipantOrNull();
         const MultiplayerParticipant& other = mp->participants().front();
-        SetText(bar, "Player1Name", me.name);
-        SetText(bar, "Player2Name", other.name);
+        // Names are chosen on the devices, so they are shown as typed, never as markup.
+        auto setName = [bar](const char* path, const std::string& name) {
+            engine::GameObject* go = bar ? bar->Find(path) : nullptr;
+            if (auto* t = go ? go->GetComponent<engine::Text>() : nullptr) {
+                t->richText = false;
+                t->text = Multiplayer::ShownName(name);
+            }
+        };
+        setName("Player1Name", me.name);
+        setName("Player2Name", other.name);
         if (me.selectedPlayerId >= 1 && me.selectedPlayerId <= 2) playersColor[static_cast<std::size_t>(me.selectedPlayerId - 1)] = me.color;
         if (other.selectedPlayerId >= 1 && other.selectedPlayerId <= 2)
             playersColor[static_cast<std::size_t>(other.selectedPlayerId - 1)] = other.color;

@@ -6,10 +6,14 @@
 
 #include <string>
 
+#include <cstddef>
+
 #include "engine/Behaviour.h"
+#include "engine/Math.h"
 
 namespace engine {
 class GameObject;
+class ScrollRect;
 class Text;
 }  // namespace engine
 
@@ -19,6 +23,16 @@ class Chat : public engine::Behaviour {
 public:
     static constexpr const char* PLACEHOLDER = "Enter message...";
     static constexpr float LINE_HEIGHT = 48.0f;
+    // The chat button's anchored position with the conversation closed and open, and its
+    // new-message tint.
+    static constexpr engine::Vec2 CLOSED_BUTTON_POSITION{-65, 65};
+    static constexpr engine::Vec2 OPEN_BUTTON_POSITION{-65, 755};
+    static constexpr engine::Color NEW_MESSAGE_COLOR{0.22352941f, 0.6666667f, 0.84705883f, 1};
+    // A line longer than this is cut where it is shown (the message keeps all of it).
+    static constexpr std::size_t MAX_SHOWN_LINE_LENGTH = 300;
+    // A line as the conversation shows it: malformed bytes dropped, control characters
+    // as spaces, cut to MAX_SHOWN_LINE_LENGTH.
+    static std::string ShownLine(const std::string& message);
 
     static Chat* Instance();
     void Awake() override;
@@ -40,6 +54,11 @@ public:
 private:
     void ShowChat();
     void HideChat();
+    engine::Text* Conversation() const;
+    engine::ScrollRect* Scroll() const;
+    engine::GameObject* ChatButton() const;
+    void SetButton(engine::Color color, engine::Vec2 position);
+    void ScrollToBottom();
 
     engine::Text* mText = nullptr;
     bool mKeyboardOpen = false;  // this chat opened the on-screen keyboard

@@ -6,6 +6,7 @@
 // of a match (LeaveMatch).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ public:
 
     // The placeholder a phone reports instead of its own address.
     static constexpr const char* HIDDEN_ADDRESS = "02:00:00:00:00:00";
+    // Names come from peers and may be of any length; screens show at most this many
+    // characters of one (the record keeps the whole name).
+    static constexpr std::size_t MAX_SHOWN_NAME_LENGTH = 32;
+    // A name as screens show it: malformed bytes dropped, cut to MAX_SHOWN_NAME_LENGTH.
+    static std::string ShownName(const std::string& name);
 
     static Multiplayer* Instance();
     void Awake() override;
@@ -97,8 +103,14 @@ public:
     void LogParticipant(const MultiplayerParticipant& p) const;
 
 private:
-    void CheckMinParticipantsCount();
+    // False when too few participants are left and the match was left.
+    bool CheckMinParticipantsCount();
     void DisableParticipantsColors();
+    // One of the other participants (never mine), or nullptr.
+    MultiplayerParticipant* FindOther(const std::string& participantId);
+    engine::GameObject* HostParticipantsRoot() const;
+    std::string HostConnectionInfoText() const;
+    void LogParticipant(const MultiplayerParticipant& p, const char* status) const;
 
     std::unique_ptr<MultiplayerParticipant> mMyParticipant;
     std::vector<MultiplayerParticipant> mParticipants;

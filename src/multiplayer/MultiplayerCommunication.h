@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -24,9 +25,17 @@ namespace quenlit {
 
 using MessagePairs = std::vector<std::pair<std::string, std::string>>;
 
+class MultiplayerMessage;
+
 class MultiplayerCommunication : public engine::Behaviour {
 public:
     static constexpr float MESSAGE_TIMEOUT = 3.0f;
+    // An honest peer keeps at most a few messages in flight (it waits for each confirmation),
+    // so a queue this long only fills under a flood; past it, further peer text is dropped.
+    static constexpr std::size_t MAX_QUEUED_MESSAGES = 512;
+
+    // What the layer counts, for the harness log (written when the layer is cleared).
+    enum class Counter { Sent, Repeated, Confirmed, Duplicate, Held, Malformed, Overflow, COUNT };
 
     // A queued entry: (recipient or author or transport id, text). An empty first string in
     // the send queue means "to all".
@@ -50,6 +59,8 @@ public:
     void OnMessageReceived(const std::string& participantId, const std::string& message);
     void StartPingConnectionCheck();
     void ClearDisconnectedParticipantMessageQueue(const std::string& participantId);
+    // Back to idle at the end of a match: ids restart at 0, queues and countdowns go, the
+    // per-frame step stops. The inbox is kept.
     void Clear();
 
     // Header pairs for a new message (draws a counted id when withMessageId).
@@ -70,11 +81,14 @@ public:
     const std::deque<Entry>& serverQueue() const { return mServerMessageQueue; }
     const Countdown& timeoutCountdown() const { return mTimeoutCountdown; }
     const Countdown& pingCountdown() const { return mPingCountdown; }
+    std::uint64_t counter(Counter c) const { return mCounters[static_cast<std::size_t>(c)]; }
 
 private:
-    // Dispatch through the technology of the match. An empty recipient list sends nothing.
+    // Dispatch through the technology of the match; an unknown technology reports `unknownCode`
+    // under `operation` and sends nothing. An empty recipient list sends nothing.
     void DispatchToAll(const char* operation, const std::string& text);
-    void DispatchToOne(const char* operation, const std::string& participantId, const std::string& text);
+    void DispatchToOne(const char* operation, const std::string& participantId, const std::string& text,
+                       const char* unknownCode = "unknown-game-type");
     void DispatchToList(const char* operation, const std::vector<std::string>& ids, const std::string& text);
 
     void SendToAll(const std::string& text);
@@ -89,10 +103,18 @@ private:
     void CheckSendMessageQueue();
     void CheckReceivedMessageQueue(const std::string& participantId);
     void CheckServerMessageQueue();
+    void OnConfirmation(const std::string& participantId, const MultiplayerMessage& msg);
+    void OnHello(const std::string& participantId, const std::string& authorId, const MultiplayerMessage& msg);
+    void OnPingAnswer(const std::string& participantId);
     void OnTimeout();
     void OnPingTimeout();
     void StartWaiting();
     void LeaveMatch();
+    // Appends to the inbox without logging it as received (the server queue handing back).
+    void Enqueue(const std::string& participantId, const std::string& message);
+    // Reports a full queue once per match, however long the flood lasts.
+    void ReportOverflow(const char* operation, const char* code);
+    void Count(Counter c) { ++mCounters[static_cast<std::size_t>(c)]; }
 
     bool mReliable = true;
     bool mRequestMessageConfirmation = false;
@@ -105,6 +127,8 @@ private:
     bool mLastMessageConfirmed = true;
     std::deque<Entry> mMessageQueue;
     std::deque<Entry> mReceivedMessageQueue;
+    std::deque<int> mReceivedMessageIds;  // the "_i" of each held entry, kept so scans need no re-parse
+    long long mLastMessageSentId = 0;     // "_i" of mLastMessage: a confirmation naming another id is stale
     bool mIsServerForward = false;
     std::vector<std::string> mServerForwardRecipients;
     std::string mServerForwardMessage;
@@ -117,6 +141,8 @@ private:
     Countdown mPingCountdown{false, MESSAGE_TIMEOUT};
     std::vector<std::string> mPingMessageRecipients;
     std::vector<std::string> mPingMessageConfirmedBy;
+    bool mOverflowReported = false;
+    std::array<std::uint64_t, static_cast<std::size_t>(Counter::COUNT)> mCounters{};
 };
 
 }  // namespace quenlit

@@ -10,6 +10,7 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
+#include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
 #include "services/Ads.h"
@@ -38,6 +39,14 @@ bool IsMultiplayer() {
 void SetAnchoredPosition(engine::GameObject& go, engine::Vec2 position) {
     engine::RectTransform& rt = go.rectTransform();
     rt.SetAnchored(rt.anchorMin, rt.pivot, position, rt.offsetMax - rt.offsetMin);
+}
+
+// Names are typed by people, some on other devices: shown as plain characters.
+void SetPlainText(engine::GameObject* go, const std::string& text) {
+    if (auto* t = go ? go->GetComponent<engine::Text>() : nullptr) {
+        t->richText = false;
+        t->text = text;
+    }
 }
 
 }  // namespace
@@ -168,8 +177,17 @@ void GameSetupUI::ChangeOnlineGamePlayerColor(int player) {
     Multiplayer* mp = Multiplayer::Instance();
     const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;
     if (!me || player != me->selectedPlayerId) return;
-    // The participant colour picker comes with networked play; it opens here at
-    // "online_game_player_color_index".
+    MultiplayerColorPicker* picker = MultiplayerColorPicker::Instance();
+    if (!picker) return;
+    int start = Prefs::Load(PREF_ONLINE_GAME_PLAYER_COLOR_INDEX, PREF_ONLINE_GAME_PLAYER_COLOR_INDEX_PICKER_DEFAULT);
+    // Confirmed or cancelled, the picker answers once; the match hears of it only while
+    // it is under way.
+    picker->Show(start, [](int index, engine::Color) {
+        Prefs::Save(PREF_ONLINE_GAME_PLAYER_COLOR_INDEX, index);
+        Multiplayer* match = Multiplayer::Instance();
+        if (match && match->state == Multiplayer::State::Connected && match->myParticipantOrNull()) match->SetMyParticipantColor(index, true);
+        Analytics::LogEvent("OnlineGame", "ColorChanged", "");
+    });
 }
 
 void GameSetupUI::Ready() {
@@ -178,7 +196,7 @@ void GameSetupUI::Ready() {
     HideChangeBoardSizePanel();
     if (engine::GameObject* ready = Find("OnlineGamePanel/ReadyButton"))
         if (auto* b = ready->GetComponent<engine::Button>()) b->interactable = false;
-    // Reporting this participant ready to the match comes with networked play.
+    if (Multiplayer* mp = Multiplayer::Instance()) mp->SetMyParticipantReadyToPlay();
 }
 
 void GameSetupUI::BoardSizeChanged() {
@@ -260,11 +278,13 @@ void GameSetupUI::SetBoardSizeSliderInteractable(bool v) {
     mSlider->eventTriggerEnabled = v;
 }
 
-void GameSetupUI::SetPlayerName(int player, const std::string& name) { SetText("SingleplayerPanel/Player" + std::to_string(player) + "Name", name); }
+void GameSetupUI::SetPlayerName(int player, const std::string& name) { SetPlainText(Find("SingleplayerPanel/Player" + std::to_string(player) + "Name"), name); }
 
 void GameSetupUI::SetOnlineGamePlayerName(int player, const std::string& name) {
-    SetText("OnlineGamePanel/Player" + std::to_string(player) + "Name", name);
+    SetPlainText(Find("OnlineGamePanel/Player" + std::to_string(player) + "Name"), name);
 }
+
+
 
 void GameSetupUI::SetOnlineGamePlayerColor(int player, engine::Color color) {
     if (engine::Image* image = ColorImage("OnlineGamePanel", player)) image->color = color;
