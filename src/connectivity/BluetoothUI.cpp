@@ -7,6 +7,8 @@ namespace quenlit {
 BluetoothUI* BluetoothUI::Instance() { return engine::World::Current().Instance<BluetoothUI>(); }
 void BluetoothUI::Awake() { world().RegisterInstance(this); }
 void BluetoothUI::OnDestroy() { world().UnregisterInstance(this); }
+void BluetoothUI::OnEnable() {}
+void BluetoothUI::OnDisable() {}
 std::string BluetoothUI::PairedTitle(int) { return {}; }
 std::string BluetoothUI::FoundTitle(int) { return {}; }
 std::string BluetoothUI::ConnectedTitle(int) { return {}; }
