@@ -15,6 +15,7 @@
 #include "engine/sdl/SdlWindow.h"
 #include "scene/GameScene.h"
 #include "scene/SingleplayerStart.h"
+#include "platform/bluetooth/LocalBluetooth.h"
 #include "util/Config.h"
 
 namespace {
@@ -153,5 +154,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     world.prefs().Open(o.prefs.empty() ? engine::PreferenceStore::DefaultPath() : o.prefs);
+    // Bluetooth between games on this machine, as the settings describe it.
+    quenlit::platform::LocalBluetoothOptions bluetooth;
+    bluetooth.name = quenlit::Config::Get(quenlit::Config::BLUETOOTH_NAME);
+    bluetooth.rendezvousDir = quenlit::Config::Get(quenlit::Config::BLUETOOTH_RENDEZVOUS);
+    bluetooth.adapterOn = quenlit::Config::Get(quenlit::Config::BLUETOOTH_ADAPTER) != "off";
+    bluetooth.serviceUuid = quenlit::Config::Get(quenlit::Config::BLUETOOTH_SERVICE_UUID);
+    quenlit::platform::LocalBluetooth::Install(bluetooth);
     return o.headless ? RunHeadless(o, world) : RunWindow(o, world);
 }

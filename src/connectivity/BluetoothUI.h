@@ -5,7 +5,10 @@
 // Every list change takes effect one frame after it is asked for.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
@@ -28,6 +31,12 @@ public:
     static std::string PairedTitle(int n);
     static std::string FoundTitle(int n);
     static std::string ConnectedTitle(int n);
+    // A device name as a list shows it: one line of plain characters, long ones cut
+    // with an ellipsis (names come from other devices).
+    static std::string DisplayName(const std::string& name);
+    static constexpr std::size_t MAX_SHOWN_NAME = 28;  // characters
+    static constexpr float HOST_LIST_HEIGHT_PORTRAIT = 750;
+    static constexpr float HOST_LIST_HEIGHT_LANDSCAPE = 575;
 
     // Controls.
     void StartHost();
@@ -67,13 +76,47 @@ public:
     bool isHostPanelActive() const;
     bool isClientPanelActive() const;
 
+    // The progress mark of the entry tapped last, while that entry is still listed.
+    engine::GameObject* lastDeviceButtonClicked() const;
+
 private:
+    enum class DeviceList { Paired, Found };
+
     void ShowScanPanel();
+    void ResetScanPanel();
     void DisableScanButton();
     void HandleScreenOrientationChanged();
     void SetHostScrollHeight();
+    void ResetHostPanel();
+    void ResetClientPanel();
+    void OnDeviceClick(DeviceList which, int index);
+    void AddDeviceEntry(DeviceList which, const std::string& name);
+    void AddConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name);
+    bool RemoveConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name);
+    void ClearEntries(engine::GameObject* list);
+    void SetTitle(engine::GameObject* list, const std::string& title);
+    void SetPanelActive(const char* name, bool active);
 
+    // Runs `step` one frame from now; steps asked for in one frame run in that order.
+    void Defer(std::function<void()> step);
+    engine::Co AfterOneFrame(std::function<void()> step);
+
+    engine::GameObject* Child(const char* path) const;
+    engine::GameObject* PairedList() const;
+    engine::GameObject* FoundList() const;
+    engine::GameObject* HostList() const;
+    engine::GameObject* ClientList() const;
+    engine::GameObject* HostScrollView() const;
+    engine::GameObject* StartGameButton() const;
+    engine::GameObject* ScanButton() const;
+
+    // Compared with the entries' marks, never read through: an entry removed since then
+    // is simply not found.
     engine::GameObject* mLastDeviceButtonClicked = nullptr;
+    // The full names behind the connected lists' entries, in entry order (the entries
+    // show them shortened).
+    std::vector<std::string> mHostConnectedNames;
+    std::vector<std::string> mClientConnectedNames;
 };
 
 }  // namespace quenlit

@@ -80,6 +80,9 @@ World::~World() {
     mScheduler.Clear();
     mGraveyard.clear();
     mRoot.reset();
+    // Per-World objects (a transport and its threads) go while the post queue still
+    // exists, so nothing they stop can post into freed memory.
+    mLocals.clear();
 }
 
 World& World::Current() { return *gCurrent; }

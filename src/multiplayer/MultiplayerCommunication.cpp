@@ -454,6 +454,14 @@ void MultiplayerCommunication::OnConfirmation(const std::string& participantId, 
 
     if (mIsServerForward) {
         if (*to != mServerForwardConfirmationTo) {
+            // While a relay waits, nothing of mine waits (my sends queue behind it), so a
+            // confirmation for me, or for an earlier relay of someone still here, is a late
+            // copy of one already settled: a repeat crossed its confirmation. Not a fault.
+            MultiplayerParticipant* self = mp->myParticipantOrNull();
+            if ((self && *to == self->id) || mp->GetParticipant(*to)) {
+                Count(Counter::Duplicate);
+                return;
+            }
             Error(kClass, kProcess, "MessageConfirmation-server-forward-wrong-participantId");
             LeaveMatch();
             return;
@@ -492,6 +500,12 @@ void MultiplayerCommunication::OnConfirmation(const std::string& participantId, 
             if (static_cast<int>(mLastMessageConfirmedBy.size()) == mp->connectedParticipantsCount()) mLastMessageConfirmed = true;
         }
         if (mLastMessageConfirmed) OnMessageConfirmed();
+        return;
+    }
+    // A confirmation for another participant of ours comes from a relay already settled:
+    // the relay was repeated while its first confirmation was on the way.
+    if (mp->communicationRole == Role::Server && mp->GetParticipant(*to)) {
+        Count(Counter::Duplicate);
         return;
     }
     Error(kClass, kProcess, "MessageConfirmation-wrong-participantId");

@@ -1,5 +1,6 @@
 #include "ui/MainMenuUI.h"
 
+#include "connectivity/BluetoothUI.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
 #include "engine/GameObject.h"
@@ -58,8 +59,8 @@ void MainMenuUI::Singleplayer() {
     if (GameSetupUI* setup = GameSetupUI::Instance()) setup->Show();
 }
 
-// The networked modes choose their technology here; their screens come with networked
-// play, and until then the menu stays where it is.
+// The networked modes choose their technology here. Bluetooth opens its screen; the
+// others' screens are still to come, and until then the menu stays where it is.
 void MainMenuUI::OnlineGame() {
     if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Online;
@@ -68,6 +69,7 @@ void MainMenuUI::OnlineGame() {
 void MainMenuUI::BluetoothGame() {
     if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Bluetooth;
+    if (BluetoothUI* screen = BluetoothUI::Instance()) screen->Show();
 }
 
 void MainMenuUI::WifiGame() {

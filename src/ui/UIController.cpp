@@ -1,5 +1,7 @@
 #include "ui/UIController.h"
 
+#include "connectivity/Bluetooth.h"
+#include "connectivity/BluetoothUI.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
 #include "engine/Canvas.h"
@@ -25,6 +27,30 @@ namespace quenlit {
 namespace {
 
 bool IsOpen(const engine::GameObject* panel) { return panel && panel->activeInHierarchy(); }
+
+// The Bluetooth screen steps back one state at a time; from its start it leaves for the
+// menu and lets go of the plugin. False when the screen is not open.
+bool BackOnBluetooth() {
+    BluetoothUI* bt = BluetoothUI::Instance();
+    if (!bt || !IsOpen(bt->panel)) return false;
+    if (bt->isScanPanelActive()) {
+        bt->CancelScan();
+    } else if (bt->isHostPanelActive()) {
+        bt->CancelHost();
+    } else if (bt->isClientPanelActive()) {
+        bt->CancelClient();
+    } else {
+        Bluetooth::Instance().ClearAll();
+        if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
+    }
+    return true;
+}
+
+// While the match waits on a peer, its dialogs own the screen and back does nothing.
+bool MatchPanelOpen() {
+    Multiplayer* mp = Multiplayer::Instance();
+    return mp && (mp->isConnectionProblemDialogActive() || mp->isHostConnectionInfoPanelActive());
+}
 
 }  // namespace
 
@@ -134,9 +160,9 @@ void UIController::OnBackButtonClicked() {
         quitGame->Hide();
         return;
     }
-    if (BackOnBluetoothScreen()) return;
+    if (BackOnBluetooth()) return;
     if (BackOnWifiScreen()) return;
-    if (ConnectionPanelOpen()) return;
+    if (MatchPanelOpen()) return;
     if (quitGame) quitGame->Show();
 }
 

@@ -55,9 +55,7 @@ private:
     // as closed, and these answer false (the back key was not theirs).
     bool BackOnOnlineGameScreen() { return false; }
     bool InvitationDialogOpen() const { return false; }
-    bool BackOnBluetoothScreen() { return false; }
     bool BackOnWifiScreen() { return false; }
-    bool ConnectionPanelOpen() const { return false; }
 
     engine::GameObject* mActivePanel = nullptr;
     bool mStartedUp = false;

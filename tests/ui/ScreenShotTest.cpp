@@ -14,6 +14,7 @@
 #include "engine/Selectable.h"
 #include "engine/World.h"
 #include "engine/headless/OffscreenRenderer.h"
+#include "platform/bluetooth/SimulatedRadio.h"
 #include "scene/GameScene.h"
 
 namespace quenlit::test {
@@ -63,6 +64,17 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
         {"colours", {"call MainMenuUI.Singleplayer", "call GameSetupUI.ChangePlayerColor 2"}, "ColorPicker"},
         {"participant colours", {"call MultiplayerColorPicker.Show 15", "call MultiplayerColorPicker.DisableRow 1"}, "MultiplayerColorPicker"},
         {"toast", {"call Toast.Show 1 Request accepted"}, "ToastPanel"},
+        {"bluetooth", {"call MainMenuUI.BluetoothGame"}, "BluetoothUI"},
+        {"bluetooth scan", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.ShowDiscoveryPanel", "frames 2", "call BluetoothUI.Scan",
+                            "call Bluetooth.OnDeviceFound 00:11:22:33:44:09 Cy's laptop"},
+         "ScanPanel"},
+        {"bluetooth host", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.StartHost", "call Bluetooth.OnDeviceConnected 00:11:22:33:44:02 Ann's phone",
+                            "call Bluetooth.OnDeviceConnected 00:11:22:33:44:03 Bob's tablet in the kitchen, by the window"},
+         "HostPanel"},
+        {"bluetooth joined", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.ShowDiscoveryPanel", "frames 2",
+                              "call Bluetooth.OnConnectedToHost 00:11:22:33:44:02 Ann's phone"},
+         "ClientPanel"},
+        {"bluetooth visible", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.ShowDiscoverablePanel"}, "DiscoverablePanel"},
     };
     const std::vector<Device> devices = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
                                          {"tablet", 1600, 2560, 320}, {"tablet-turned", 2560, 1600, 320}};
@@ -73,6 +85,15 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
             SCOPED_TRACE(std::string(s.name) + " on " + d.name);
             engine::World world("shots");
             world.screen() = {d.w, d.h, d.dpi, -2};
+            // Two paired peers nearby, for the Bluetooth screen's lists.
+            engine::World ann("ann"), bob("bob");
+            platform::SimulatedRadio radio(1);
+            radio.AddDevice(world, "00:11:22:33:44:01", "This phone");
+            radio.AddDevice(ann, "00:11:22:33:44:02", "Ann's phone");
+            radio.AddDevice(bob, "00:11:22:33:44:03", "Bob's tablet in the kitchen, by the window");
+            radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:02");
+            radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:03");
+            radio.Install();
             Harness harness(world);
             BuildGameScene(world, SceneOptions{.sounds = false});
             bool done = false;

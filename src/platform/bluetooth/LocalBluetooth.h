@@ -1,0 +1,51 @@
+// Bluetooth between games on one machine: each running game (or each World, in a test) is
+// a virtual device with its own name and an address derived from that name (stable,
+// locally administered). A host listens on 127.0.0.1 and publishes itself in a rendezvous
+// folder; discovery lists the hosts that are discoverable, a successful connection pairs
+// both devices. "getAddress" answers the placeholder "02:00:00:00:00:00", as phones do;
+// peers learn each other's real address in the connection handshake. Requests to switch
+// the adapter on, to become discoverable and for the location permission are granted
+// after a short delay. The LAN mode is not available yet: with `lan` set the device still
+// plays on this machine only.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace quenlit::platform {
+
+struct LocalBluetoothOptions {
+    std::string name;                      // this device's name; empty: the computer's host name
+    std::string rendezvousDir;             // empty: Rendezvous::DefaultDir()
+    bool adapterOn = true;                 // the adapter's state when the device first appears
+    int scanMode = 21;                     // its scan mode then (23: discoverable until changed)
+    std::string serviceUuid;               // empty: the one the game passes to "initialize"
+    bool lan = false;                      // other machines on the LAN (not available yet)
+    bool needsLocationPermission = false;  // discovery asks for the permission first
+};
+
+class LocalBluetooth {
+public:
+    LocalBluetooth() = delete;
+
+    // From now on the plugin class makes local devices with these options...
+    static void Install(LocalBluetoothOptions options);
+    // ...or, for plugins made while `world` is current, with these (tests with several Worlds).
+    static void Install(engine::World& world, LocalBluetoothOptions options);
+    // Puts back the plugin class that was there before the first Install.
+    static void Uninstall();
+
+    // The user switching Bluetooth off or on (a debug control): every local device of this
+    // process reports 13 then 10, or 11 then 12; links close and hosting stops when off.
+    static void SetAdapterEnabled(bool on);
+
+    // The device address a name gets, e.g. "5A:1F:...".
+    static std::string AddressFor(const std::string& name);
+    // The name used for an empty option: the host name, else "Quenlit".
+    static std::string DefaultName();
+};
+
+}  // namespace quenlit::platform
