@@ -56,6 +56,19 @@ JavaValue Bluetooth::Callback::Call(const std::string& method, const std::vector
     Bluetooth& bt = Bluetooth::Instance();
     auto is = [&](const char* name, std::size_t count) { return method == name && args.size() == count; };
     auto s = [&](std::size_t i) { return args[i].AsString(); };
+    // Every plugin report but the messages (the layer logs those) shows in the log, so
+    // scripts can wait for "onDiscoveryFinished" or "onDeviceConnected".
+    if (method != "onMessageReceived") {
+        std::vector<engine::LogField> fields{{"callback", method}};
+        for (std::size_t i = 0; i < args.size() && i < 3; ++i) {
+            static const char* const kArg[] = {"a0", "a1", "a2"};
+            if (args[i].isString())
+                fields.emplace_back(kArg[i], args[i].AsString());
+            else
+                fields.emplace_back(kArg[i], args[i].AsInt());
+        }
+        engine::World::Current().Log("bluetooth", std::move(fields));
+    }
     if (is("onStateChanged", 2)) {
         bt.OnStateChanged(args[0].AsInt(), args[1].AsInt());
     } else if (is("onScanModeChanged", 2)) {
