@@ -28,7 +28,6 @@ const char* const SENDERS[] = {"11:11:11:11:11:11", "22:22:22:22:22:22", "33:33:
 struct Device {
     Device() {
         engine::World::Scope scope(world);
-        world.SetFixedRate(60);
         quenlit::BuildGameScene(world, quenlit::SceneOptions{.sounds = false});
         world.Step(0);
     }
@@ -77,9 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         unsigned char head = static_cast<unsigned char>(chunk[0]);
         if (MultiplayerCommunication* layer = MultiplayerCommunication::Instance())
             layer->OnMessageReceived(SENDERS[head % 3], std::string(chunk.substr(1)));
-        int frames = (head & 0x80) ? 200 : 2;
-        for (int i = 0; i < frames; ++i) device->world.Step(0);
+        // Two frames, or 3.5 s in tenths: past a time-out, a repeat and a ping round.
+        if (head & 0x80)
+            for (int i = 0; i < 35; ++i) device->world.Step(0.1f);
+        else
+            for (int i = 0; i < 2; ++i) device->world.Step(1.0f / 60);
     }
-    for (int i = 0; i < 8 && mc && !mc->inbox().empty(); ++i) device->world.Step(0);
+    for (int i = 0; i < 8 && mc && !mc->inbox().empty(); ++i) device->world.Step(1.0f / 60);
     return 0;
 }

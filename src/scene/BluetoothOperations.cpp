@@ -109,9 +109,10 @@ void Operations::AddBluetoothOperations() {
     Add("Bluetooth.OnConnectedToHost", Report<&Bluetooth::OnConnectedToHost>());
     Add("Bluetooth.OnStateChanged", ReportChange<&Bluetooth::OnStateChanged>());
     Add("Bluetooth.OnScanModeChanged", ReportChange<&Bluetooth::OnScanModeChanged>());
-    for (auto [name, callback] : {std::pair{"Bluetooth.OnDeviceDisconnected", &Bluetooth::OnDeviceDisconnected},
-                                  std::pair{"Bluetooth.OnConnectFailed", &Bluetooth::OnConnectFailed}}) {
-        Add(name, [callback](const std::vector<std::string>& a) {
+    for (const auto& entry : {std::pair{"Bluetooth.OnDeviceDisconnected", &Bluetooth::OnDeviceDisconnected},
+                              std::pair{"Bluetooth.OnConnectFailed", &Bluetooth::OnConnectFailed}}) {
+        auto callback = entry.second;
+        Add(entry.first, [callback](const std::vector<std::string>& a) {
             if (a.size() != 1) return std::string("expects an address");
             (Bluetooth::Instance().*callback)(a[0]);
             return std::string();

@@ -245,6 +245,37 @@ TEST(MultiplayerCommunicationTest, ServerRelaysAClientMessageAndConfirmsItOnlyWh
     EXPECT_EQ(d.Events("recv", mark).size(), 4u);
 }
 
+// A relay repeated while its first confirmation was on the way is confirmed twice; the
+// late copy may land when nothing waits or during the next relay. Neither ends the match.
+TEST(MultiplayerCommunicationTest, LateConfirmationsOfSettledRelaysAreIgnoredNotFatal) {
+    Server d({{A, "Alice"}, {B, "Bob"}, {C, "Cleo"}});
+    d.StartBoard();
+    d.Receive(A, SideClick(1, 3, A));
+    d.Frames(1);
+    d.Receive(B, Confirm(1, A));
+    d.Receive(C, Confirm(1, A));
+    d.Frames(2);
+    ASSERT_TRUE(d.mc->serverForwardConfirmed());
+    std::size_t mark = d.Mark();
+
+    d.Receive(C, Confirm(1, A));  // nothing waits
+    d.Frames(1);
+    d.Receive(B, SideClick(1, 5, B));  // Bob's side is relayed to Alice and Cleo
+    d.Frames(1);
+    ASSERT_TRUE(d.mc->isServerForward());
+    d.Receive(C, Confirm(1, A));     // during Bob's relay: Alice's, settled long ago
+    d.Receive(A, Confirm(0, HOST));  // one of mine, settled too
+    d.Frames(2);
+    EXPECT_TRUE(d.ErrorCodes(mark).empty());
+    EXPECT_EQ(d.mp->connectedParticipantsCount(), 3);
+    EXPECT_TRUE(d.mc->isServerForward());  // still waiting for Bob's relay
+
+    // A confirmation for someone nobody knows is still a fault.
+    d.Receive(C, Confirm(1, "EE:EE:EE:EE:EE:EE"));
+    d.Frames(1);
+    EXPECT_EQ(d.ErrorCodes(mark), (std::vector<std::string>{"MessageConfirmation-server-forward-wrong-participantId"}));
+}
+
 TEST(MultiplayerCommunicationTest, ClientMessagesHeldBehindARelayDoNotOutliveTheMatch) {
     Server d({{A, "Alice"}, {B, "Bob"}});
     d.Receive(A, SideClick(1, 3, A));
