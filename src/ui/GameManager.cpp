@@ -1,5 +1,7 @@
 #include "ui/GameManager.h"
 
+#include <algorithm>
+
 #include <memory>
 
 #include "core/EventHandler.h"
@@ -210,6 +212,13 @@ engine::Co GameManager::PostError(Fields fields, std::string stored) {
     std::string pending = Prefs::Load(PREF_ERROR, PREF_ERROR_DEFAULT);
     if (!pending.empty()) pending += ';';
     pending += stored;
+    // A peer can cause errors faster than an unreachable endpoint takes them: keep the
+    // newest reports only, so the store never grows without bound.
+    std::size_t count = static_cast<std::size_t>(std::count(pending.begin(), pending.end(), ';')) + 1;
+    for (std::size_t cut = 0; count > MAX_STORED_ERRORS; --count) {
+        cut = pending.find(';');
+        pending.erase(0, cut + 1);
+    }
     Prefs::Save(PREF_ERROR, pending);
 }
 

@@ -5,6 +5,7 @@
 // next successful connectivity test; posting never fails loudly.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ public:
     static constexpr const char* GAME_NAME_URL_FORMAT = "quenlit";
     static constexpr const char* FEEDBACK_PATH = "/app/feedback";
     static constexpr const char* ERROR_PATH = "/app/error";
+    // Unsent error reports kept for later, newest first to stay.
+    static constexpr std::size_t MAX_STORED_ERRORS = 50;
     // The store pages are settings (Config), so they are read when asked for.
     static std::string URL_ANDROID_STORE_KORVANE_URL();
     static std::string URL_ANDROID_STORE_APP_URL();

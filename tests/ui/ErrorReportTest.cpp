@@ -130,6 +130,27 @@ TEST_F(ErrorReportTest, ReportsThatFailAreStoredAndPostedAfterTheNextSuccessfulT
     EXPECT_EQ(stored(), "");
 }
 
+TEST_F(ErrorReportTest, OnlyTheNewestReportsAreKeptWhileTheEndpointCannotBeReached) {
+    StartUp();
+    Config::Set(Config::ENDPOINT, ClosedAddress());
+    const std::size_t extra = 3;
+    auto report = [](std::size_t i) {
+        std::string r = "S,M,e";
+        r += std::to_string(i);
+        return r;
+    };
+    for (std::size_t i = 0; i < GameManager::MAX_STORED_ERRORS + extra; ++i) {
+        std::size_t failed = FailedPosts();
+        Error("S", "M", report(i).substr(4));
+        ASSERT_TRUE(UntilDone("/app/error", failed + 1));
+    }
+    Config::Set(Config::ENDPOINT, server.url());
+    std::string s = stored();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(s.begin(), s.end(), ';')) + 1, GameManager::MAX_STORED_ERRORS);
+    EXPECT_TRUE(s.starts_with(report(extra) + ";")) << s.substr(0, 40);
+    EXPECT_TRUE(s.ends_with(report(GameManager::MAX_STORED_ERRORS + extra - 1)));
+}
+
 TEST_F(ErrorReportTest, AFailedResendIsStoredAgainForTheNextTest) {
     StartUp();
     RaiseOffline({{"A", "B", "C"}});
