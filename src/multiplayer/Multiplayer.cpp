@@ -342,6 +342,10 @@ void Multiplayer::OnParticipantConnected(const std::string& participantId, const
     mParticipants.push_back(p);
     ++mConnectedParticipantsCount;
     LogParticipant(mParticipants.back());
+    // The first other participant is the opponent the game will show: name it on the setup
+    // screen at once, as this device's own name is.
+    if (mParticipants.size() == 1)
+        if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetOnlineGamePlayerName(p.selectedPlayerId, ShownName(name));
 }
 
 void Multiplayer::OnParticipantReady(const std::string& participantId) {
