@@ -199,5 +199,33 @@ TEST_F(TwoProcessBluetoothTest, HostAndClientFindEachOtherAndPlayAScriptedMatchT
 
 TEST_F(TwoProcessBluetoothTest, AThirdGameJoinsBeforeTheStartAndFollowsEveryMoveThroughTheHost) { PlayMatch(true); }
 
+// A game that closes mid-match drops the link: the other one says who left and goes back
+// to the Bluetooth screen, whichever side closed.
+TEST_F(TwoProcessBluetoothTest, ClosingOneGameMidMatchSendsTheOtherBackToTheBluetoothScreen) {
+    for (bool hostCloses : {false, true}) {
+        SCOPED_TRACE(hostCloses ? "the host closes" : "the client closes");
+        // The one that stays waits for the toast and the screen; its script fails otherwise.
+        std::string leave = hostCloses ? "Alice" : "Bob";
+        std::string tail = "until ev=toast text=" + leave + "_has_left timeout=30\nuntil ev=screen panel=BluetoothUI timeout=10\nquit\n";
+        std::string host =
+            "call MainMenuUI.BluetoothGame\ncall BluetoothUI.StartHost\ncall BluetoothUI.RequestDiscoverable\n"
+            "until ev=recv text~=<pn>Bob</pn> timeout=60\ncall BluetoothUI.HostStartGame\ncall GameSetupUI.Ready\n"
+            "until ev=game timeout=30\nside 0\nuntil ev=recv text~=<_i>3</_i><_mt> timeout=30\n" +  // Bob has it
+            (hostCloses ? std::string("quit\n") : tail);
+        std::string client =
+            "call MainMenuUI.BluetoothGame\ncall BluetoothUI.ShowDiscoveryPanel\ncall BluetoothUI.Scan\n"
+            "until ev=bluetooth callback=onDiscoveryFinished timeout=20\nframes 2\ncall BluetoothUI.OnFoundDeviceClick 0\n"
+            "until ev=screen panel=GameSetupUI timeout=30\ncall GameSetupUI.Ready\nuntil ev=game timeout=30\nuntil ev=side id=0 timeout=30\n" +
+            (hostCloses ? tail : std::string("quit\n"));
+        pid_t h = Start("Alice", host);
+        ASSERT_TRUE(WaitForLog("Alice", "\"a0\":23", 20)) << Read("Alice.err");
+        pid_t c = Start("Bob", client);
+        EXPECT_EQ(Wait(c, 60), 0) << Read("Bob.err");
+        EXPECT_EQ(Wait(h, 30), 0) << Read("Alice.err");
+        fs::remove(dir / "Alice.log");
+        fs::remove(dir / "Bob.log");
+    }
+}
+
 }  // namespace
 }  // namespace quenlit
