@@ -16,7 +16,10 @@ Error::Error(std::string script, std::string method, std::string message)
     w->Log("error", {{"script", mScript}, {"method", mMethod}, {"code", mMessage}});
     // Outside a running scene (a bare test World) there is nobody to post or to tell.
     if (GameManager* gm = w->Instance<GameManager>()) gm->SendError(mScript, mMethod, mMessage);
-    if (Toast* toast = w->Instance<Toast>()) toast->Show("Sorry, error occurred", Toast::DURATION_SHORT);
+    // One apology on screen is enough: a burst of failures (a peer sending junk) would
+    // otherwise queue the same toast for minutes.
+    static const std::string kSorry = "Sorry, error occurred";
+    if (Toast* toast = w->Instance<Toast>(); toast && !toast->Pending(kSorry)) toast->Show(kSorry, Toast::DURATION_SHORT);
 }
 
 }  // namespace quenlit

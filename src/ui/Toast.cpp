@@ -29,6 +29,13 @@ void Toast::Show(const std::string& text, int durationType) {
     }
 }
 
+bool Toast::Pending(const std::string& text) const {
+    if (mIsShowing && mText && mText->text == text) return true;
+    for (const ToastClass& t : mList)
+        if (t.text == text) return true;
+    return false;
+}
+
 void Toast::Update() {
     if (!mUpdateOn) return;
     if (!mIsShowing && !mList.empty()) {

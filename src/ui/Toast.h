@@ -38,6 +38,8 @@ public:
     void Clear();
 
     bool isShowing() const { return mIsShowing; }
+    // The text is on screen now or waiting its turn.
+    bool Pending(const std::string& text) const;
     std::size_t waiting() const { return mList.size(); }
 
     engine::GameObject* panel = nullptr;  // the overlay; "Toast"/"Text" inside

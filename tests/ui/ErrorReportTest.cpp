@@ -86,6 +86,19 @@ TEST_F(ErrorReportTest, AnErrorPostsItsReportInTheEndpointsFieldOrderAndShowsThe
     EXPECT_EQ(stored(), "");
 }
 
+TEST_F(ErrorReportTest, ABurstOfErrorsShowsOneApologyAtATimeButReportsEachOne) {
+    StartUp();
+    for (int i = 0; i < 5; ++i) Error("MultiplayerCommunication", "ProcessReceivedMessage", "root-null");
+    ASSERT_TRUE(UntilDone("/app/error", 5));
+    EXPECT_EQ(Events("error").size(), 5u);
+    EXPECT_EQ(server.RequestsTo("/app/error").size(), 5u);
+    EXPECT_EQ(Toasts(), std::vector<std::string>{"Sorry, error occurred"});
+    Frames(150);  // the toast has gone; the next failure apologises again
+    Error("MultiplayerCommunication", "ProcessReceivedMessage", "root-null");
+    Frames(2);
+    EXPECT_EQ(Toasts().size(), 2u);
+}
+
 TEST_F(ErrorReportTest, TheGameTypeNamesTechnologyAndForClientServerTheRole) {
     struct Case {
         GameController::GameType type;
