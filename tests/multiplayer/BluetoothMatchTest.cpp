@@ -144,6 +144,44 @@ TEST_F(BluetoothMatchTest, AThirdDeviceIsRelayedByTheHostAndSeesTheSameBoard) {
     ExpectSameEnd();
 }
 
+// On the setup screen, over the radio: a size asked for by either side and accepted or
+// rejected, then colours in one row and the same player number resolved as agreed.
+TEST_F(BluetoothMatchTest, SetupNegotiationReachesTheSameStateOnBothDevices) {
+    Build(5, Faults{.drop = 0.1, .duplicate = 0.1, .minDelay = 0.01, .maxDelay = 0.3});
+    Connect();
+    auto changePanelOpen = [](ShellDevice& d) { return d.IsOpen("GameSetupUI/OnlineGamePanel/ChangeBoardSizePanel"); };
+
+    net->Do(*client, {"set GameSetupUI/Panel/BoardSizeSlider 7"});
+    ASSERT_TRUE(net->Until([&] { return changePanelOpen(*host); }));
+    net->Do(*host, {"call GameSetupUI.BoardSizeRequestAccept"});
+    ASSERT_TRUE(net->Until([&] { return RadioNet::Game(*client).boardSize() == 7; }));
+    EXPECT_EQ(RadioNet::Game(*host).boardSize(), 7);
+
+    net->Do(*host, {"set GameSetupUI/Panel/BoardSizeSlider 4"});
+    ASSERT_TRUE(net->Until([&] { return changePanelOpen(*client); }));
+    net->Do(*client, {"call GameSetupUI.BoardSizeRequestReject"});
+    ASSERT_TRUE(net->Until([&] { return !host->IsOpen("GameSetupUI/OnlineGamePanel/ChangeBoardSizeRequestText"); }));
+    net->Frames(10);
+    for (ShellDevice* d : {host, client}) EXPECT_EQ(RadioNet::Game(*d).boardSize(), 7) << d->world->name();
+
+    // Bob takes a colour in the host's row (14 is in row 2): the announcer goes to its own
+    // default (42); the host, whose colour is not in its default row, goes to its own (9).
+    net->Do(*client, {"call Multiplayer.SetMyParticipantColor 16"});
+    ASSERT_TRUE(net->Until([&] {
+        return RadioNet::Match(*client).myParticipantOrNull()->colorIndex == 42 && RadioNet::Match(*host).myParticipantOrNull()->colorIndex == 9;
+    }));
+    net->Frames(120);
+    EXPECT_EQ(RadioNet::Match(*host).GetParticipant(CLIENT)->colorIndex, 42);
+    EXPECT_EQ(RadioNet::Match(*client).GetParticipant(HOST)->colorIndex, 9);
+
+    // Both on player 1: nobody keeps it.
+    net->Do(*client, {"call Multiplayer.SetMyParticipantSelectedId 1"});
+    ASSERT_TRUE(net->Until([&] {
+        return RadioNet::Match(*client).myParticipantOrNull()->selectedPlayerId == 0 && RadioNet::Match(*host).myParticipantOrNull()->selectedPlayerId == 0;
+    }));
+    for (auto& d : net->devices) EXPECT_TRUE(d->Events("error").empty()) << d->world->name();
+}
+
 TEST_F(BluetoothMatchTest, ADroppedLinkMidMatchSendsBothBackToTheBluetoothScreen) {
     Build(4, Faults{});
     Connect();
