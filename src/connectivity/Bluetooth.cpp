@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "connectivity/BluetoothUI.h"
+#include "engine/Uuid.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
@@ -22,14 +23,7 @@ namespace {
 
 using platform::JavaValue;
 
-bool IsUuid(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-    }
-    return true;
-}
+using engine::IsUuid;
 
 // The configured service UUID; a value not in UUID form would make the plugin refuse, so
 // the built-in one stands in for it.

@@ -229,10 +229,19 @@ void GameSetupUI::ShowChangeBoardSizePanel() {
         if (engine::GameObject* text = changePanel->GetChild(0)->Find("Text"))
             if (auto* t = text->GetComponent<engine::Text>()) t->text = "Opponent wants to change\nthe board size to <b>" + n + "x" + n + "</b>";
     changePanel->SetActive(true);
+    world().Log("dialog", {{"name", "ChangeBoardSizePanel"}, {"text", n}, {"visible", true}});
 }
 
 void GameSetupUI::HideChangeBoardSizePanel() {
-    if (engine::GameObject* go = Find("OnlineGamePanel/ChangeBoardSizePanel")) go->SetActive(false);
+    engine::GameObject* go = Find("OnlineGamePanel/ChangeBoardSizePanel");
+    if (!go || !go->activeSelf()) return;
+    go->SetActive(false);
+    world().Log("dialog", {{"name", "ChangeBoardSizePanel"}, {"text", ""}, {"visible", false}});
+}
+
+bool GameSetupUI::IsChangeBoardSizePanelOpen() const {
+    engine::GameObject* go = Find("OnlineGamePanel/ChangeBoardSizePanel");
+    return go && go->activeInHierarchy();
 }
 
 void GameSetupUI::HideBoardSizeRequestText() {
@@ -249,7 +258,10 @@ bool GameSetupUI::IsFurtherBoardSizeChangeAvailable() {
     return available;
 }
 
+// An answer goes out only to a request on screen: a late tap (after Ready closed it, or
+// before the request was handled) must not agree to a size nobody asked for.
 void GameSetupUI::BoardSizeRequestAccept() {
+    if (!IsChangeBoardSizePanelOpen()) return;
     HideChangeBoardSizePanel();
     int n = Prefs::Load(PREF_RBS, PREF_RBS_DEFAULT);
     if (mSlider) mSlider->SetValue(static_cast<float>(n));
@@ -259,6 +271,7 @@ void GameSetupUI::BoardSizeRequestAccept() {
 }
 
 void GameSetupUI::BoardSizeRequestReject() {
+    if (!IsChangeBoardSizePanelOpen()) return;
     HideChangeBoardSizePanel();
     bool available = IsFurtherBoardSizeChangeAvailable();
     if (auto* mc = MultiplayerCommunication::Instance()) mc->SendMessageToAll(MultiplayerMessage::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{MultiplayerMessage::BOARD_SIZE_PREVENT_FURTHER_CHANGES, available ? "False" : "True"}});

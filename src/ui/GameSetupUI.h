@@ -58,6 +58,7 @@ public:
 
 private:
     bool IsFurtherBoardSizeChangeAvailable();
+    bool IsChangeBoardSizePanelOpen() const;
     void HandleAdBannerVisibilityChange();
     void HandleScreenOrientationChanged();
     engine::GameObject* Find(const std::string& path) const;

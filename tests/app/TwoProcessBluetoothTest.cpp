@@ -155,7 +155,7 @@ void TwoProcessBluetoothTest::PlayMatch(bool withCarol) {
                                    "until ev=recv text~=<pn>Bob</pn> timeout=60\n") +  // the hellos
                        (withCarol ? "until ev=recv text~=<pn>Carol</pn> timeout=60\n" : "") +
                        "call BluetoothUI.HostStartGame\n"
-                       "until ev=recv text~=<rbs>3</rbs> timeout=30\n"
+                       "until ev=dialog name=ChangeBoardSizePanel visible=true text=3 timeout=30\n"
                        "call GameSetupUI.BoardSizeRequestAccept\n"
                        "call GameSetupUI.Ready\n"
                        "until ev=game size=3 timeout=30\n" +

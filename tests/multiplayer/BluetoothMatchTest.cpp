@@ -150,12 +150,22 @@ TEST_F(BluetoothMatchTest, SetupNegotiationReachesTheSameStateOnBothDevices) {
     Build(5, Faults{.drop = 0.1, .duplicate = 0.1, .minDelay = 0.01, .maxDelay = 0.3});
     Connect();
     auto changePanelOpen = [](ShellDevice& d) { return d.IsOpen("GameSetupUI/OnlineGamePanel/ChangeBoardSizePanel"); };
+    auto answers = [](ShellDevice& d) {
+        int n = 0;
+        for (auto& e : d.Events("send")) n += ShellDevice::Text(e, "text").find("<_t>32</_t>") != std::string::npos;
+        return n;
+    };
+
+    // An answer with no request on screen (a late or stray tap) agrees to nothing.
+    net->Do(*host, {"call GameSetupUI.BoardSizeRequestAccept"});
+    EXPECT_EQ(answers(*host), 0);
 
     net->Do(*client, {"set GameSetupUI/Panel/BoardSizeSlider 7"});
     ASSERT_TRUE(net->Until([&] { return changePanelOpen(*host); }));
     net->Do(*host, {"call GameSetupUI.BoardSizeRequestAccept"});
     ASSERT_TRUE(net->Until([&] { return RadioNet::Game(*client).boardSize() == 7; }));
     EXPECT_EQ(RadioNet::Game(*host).boardSize(), 7);
+    EXPECT_EQ(answers(*host), 1);
 
     net->Do(*host, {"set GameSetupUI/Panel/BoardSizeSlider 4"});
     ASSERT_TRUE(net->Until([&] { return changePanelOpen(*client); }));

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/Uuid.h"
 #include "engine/World.h"
 #include "platform/bluetooth/BluetoothBackend.h"
 #include "platform/bluetooth/BluetoothEvents.h"
@@ -35,14 +36,7 @@ bool Matches(const std::vector<JavaValue>& args, const std::vector<Kind>& kinds)
     return true;
 }
 
-bool IsUuid(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-    }
-    return true;
-}
+using engine::IsUuid;
 
 void NoSuchMethod(const std::string& method) {
     JavaBridge::Throw(std::string("java.lang.NoSuchMethodError: ") + BluetoothPlugin::CLASS_NAME + "." + method);
