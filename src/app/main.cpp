@@ -1,4 +1,5 @@
 // quenlit: opens the game in a window, or runs it headless from a script.
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -112,6 +113,17 @@ int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
     return 0;
 }
 
+// Two games on one machine, each its own device (--device-name), keep their own
+// preferences, so neither overwrites the other's.
+std::string DefaultPrefsPath() {
+    std::string path = engine::PreferenceStore::DefaultPath();
+    std::string name = quenlit::Config::Get(quenlit::Config::BLUETOOTH_NAME);
+    if (name.empty()) return path;
+    std::string safe;
+    for (unsigned char c : name) safe += std::isalnum(c) ? static_cast<char>(c) : '_';
+    return path.substr(0, path.size() - 4) + "-" + safe + ".txt";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +165,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quenlit: unknown setting '%s'\n", name.c_str());
             return 2;
         }
-    world.prefs().Open(o.prefs.empty() ? engine::PreferenceStore::DefaultPath() : o.prefs);
+    world.prefs().Open(o.prefs.empty() ? DefaultPrefsPath() : o.prefs);
     // Bluetooth between games on this machine, as the settings describe it.
     quenlit::platform::LocalBluetoothOptions bluetooth;
     bluetooth.name = quenlit::Config::Get(quenlit::Config::BLUETOOTH_NAME);
