@@ -52,7 +52,7 @@ const char* AppUsage() {
            "  --config FILE        settings file of 'name = value' lines\n"
            "  --endpoint URL       base address of the maker's web endpoint\n"
            "  --connectivity-url URL  page fetched to test the connection\n"
-           "  --device-name NAME   this device's name for local play (Bluetooth stand-in)\n"
+           "  --device-name NAME   this device's name for local play (Bluetooth, Wi-Fi Direct)\n"
            "  --set NAME=VALUE     any setting (see --config), e.g. bluetooth-rendezvous=DIR\n"
            "  --screenshot FILE    save a PNG of the window after --screenshot-frame frames\n"
            "  --screenshot-frame N frame of the screenshot (default 30)\n"
@@ -123,6 +123,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(v)) return std::nullopt;
             if (v.empty() || v.size() > 64) return error = "--device-name needs a name of 1 to 64 bytes", std::nullopt;
             o.settings.emplace_back("bluetooth-name", v);
+            o.settings.emplace_back("wifi-name", v);
         } else if (a == "--set") {
             if (!value(v)) return std::nullopt;
             std::size_t eq = v.find('=');

@@ -174,6 +174,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     });
     BuildInfoScreens(ctx);
     BuildBluetoothScreen(ctx);
+    BuildWifiScreen(ctx);
     BuildChat(ctx);
     BuildFeedbackScreen(ctx);
     BuildDialogs(ctx);

@@ -25,6 +25,7 @@ private:
     void AddShellOperations();
     void AddMatchOperations();      // the match, its dialogs and the chat
     void AddBluetoothOperations();  // the Bluetooth screen and bridge
+    void AddWifiOperations();       // the Wi-Fi Direct screen and bridge
     // An operation without arguments on a single-instance class.
     template <class T, void (T::*Method)()>
     void AddPlain(std::string name);

@@ -31,6 +31,7 @@ void BuildInfoScreens(SceneContext& ctx);      // settings, information
 void BuildFeedbackScreen(SceneContext& ctx);   // the feedback form
 void BuildChat(SceneContext& ctx);             // the in-match chat, over the setup and game screens
 void BuildBluetoothScreen(SceneContext& ctx);  // the Bluetooth connection screen
+void BuildWifiScreen(SceneContext& ctx);       // the Wi-Fi Direct connection screen
 void BuildDialogs(SceneContext& ctx);          // quit-the-app, quit-to-menu, no-internet
 void BuildMatchDialogs(SceneContext& ctx);     // connection problem, host connection info
 void BuildColorPicker(SceneContext& ctx);      // the colour wheel

@@ -14,6 +14,10 @@ const std::vector<Config::Setting>& Config::All() {
         {BLUETOOTH_RENDEZVOUS, "", "folder where games on this machine find each other over the Bluetooth stand-in (empty: the user's runtime folder)"},
         {BLUETOOTH_ADAPTER, "on", "whether the Bluetooth stand-in's adapter starts on or off"},
         {BLUETOOTH_SERVICE_UUID, "6f5c2a4e-3b1d-4e8a-9c70-51a2d3e4b5c6", "service UUID all our devices share"},
+        {WIFI_NAME, "", "this device's Wi-Fi Direct name (empty: the computer's host name)"},
+        {WIFI_PORT, "28363", "TCP port the host of a Wi-Fi Direct match listens on"},
+        {WIFI_RENDEZVOUS, "", "folder where games on this machine find each other over the Wi-Fi Direct stand-in (empty: the user's runtime folder)"},
+        {WIFI, "on", "whether the Wi-Fi Direct stand-in's Wi-Fi starts on or off"},
     };
     return settings;
 }

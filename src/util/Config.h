@@ -39,6 +39,10 @@ public:
     static constexpr const char* BLUETOOTH_RENDEZVOUS = "bluetooth-rendezvous";
     static constexpr const char* BLUETOOTH_ADAPTER = "bluetooth-adapter";
     static constexpr const char* BLUETOOTH_SERVICE_UUID = "bluetooth-service-uuid";
+    static constexpr const char* WIFI_NAME = "wifi-name";
+    static constexpr const char* WIFI_PORT = "wifi-port";
+    static constexpr const char* WIFI_RENDEZVOUS = "wifi-rendezvous";
+    static constexpr const char* WIFI = "wifi";
 
 private:
     static std::map<std::string, std::string>& Overrides();

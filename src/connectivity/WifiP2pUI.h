@@ -1,0 +1,71 @@
+// The screen through which devices form a Wi-Fi Direct group before a match: one creates
+// the group and hosts, the others search, connect and wait for the start. Built like the
+// Bluetooth screen (counted lists, progress marks, every list change one frame later),
+// plus an information panel (Wi-Fi switching), a host dialog that goes from creating to
+// waiting, a problem panel offering a Wi-Fi restart, and entries relabelled from an
+// address to a name when the peer's hello arrives.
+#pragma once
+
+#include <string>
+
+#include "engine/Behaviour.h"
+#include "engine/GameObject.h"
+
+namespace quenlit {
+
+class WifiP2pUI : public engine::Behaviour {
+public:
+    static WifiP2pUI* Instance();
+    void Awake() override;
+    void OnDestroy() override;
+
+    // Scene fields.
+    engine::GameObject* panel = nullptr;
+    engine::Prefab buttonTemplate;  // child 0 a text (the name), child 1 a progress mark (off)
+    engine::Prefab textTemplate;    // a text showing a name
+
+    // Controls.
+    void StartHost();
+    void ShowDiscoveryPanel();
+    void Scan();
+    void HostStartGame();
+    void CancelWifiEnabling();
+    void RestartWifi();
+    void HideProblemPanel();
+    void OnFoundDeviceClick(int index);
+
+    // For the bridge, the back button, message handling and the match.
+    void Show();
+    void CancelScan();
+    void CancelHost();
+    void CancelClient();
+    void ShowInfoPanel(const std::string& text);
+    void HideInfoPanel();
+    void SetDiscoveryTitle(const std::string& text);
+    void EnableScanButton();
+    void AddFoundDevice(const std::string& name);
+    void HostSetCreatingGroup();
+    void HostSetWaitingForPlayers();
+    void HostAddConnectedDevice(const std::string& name);
+    void HostRemoveConnectedDevice(const std::string& name);
+    void ClientAddConnectedDevice(const std::string& name);
+    void ClientRemoveConnectedDevice(const std::string& name);
+    void RenameParticipant(const std::string& address, const std::string& name);
+    void HideScanPanel();
+    void HideHostPanel();
+    void ShowClientPanel();
+    void HideClientPanel();
+    void OnDeviceConnectFailed();
+    void ShowProblemPanel();
+
+    bool isScanPanelActive() const;
+    bool isHostPanelActive() const;
+    bool isClientPanelActive() const;
+    bool isInfoPanelActive() const;
+    bool isProblemPanelActive() const;
+
+private:
+    engine::GameObject* mLastDeviceButtonClicked = nullptr;
+};
+
+}  // namespace quenlit

@@ -1,0 +1,7 @@
+#include "scene/SceneContext.h"
+
+namespace quenlit {
+
+void BuildWifiScreen(SceneContext&) {}
+
+}  // namespace quenlit
