@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "connectivity/Bluetooth.h"
+#include "connectivity/WifiP2p.h"
+#include "connectivity/WifiP2pUI.h"
 #include "core/GameController.h"
 #include "engine/Utf8.h"
 #include "engine/Widgets.h"
@@ -71,8 +73,13 @@ void Multiplayer::OnDestroy() { world().UnregisterInstance(this); }
 
 // The Wi-Fi Direct bridge hears about pause and quit from here once it exists; nothing
 // else of the match reacts to them.
-void Multiplayer::OnApplicationPause(bool) {}
-void Multiplayer::OnApplicationQuit() {}
+void Multiplayer::OnApplicationPause(bool paused) {
+    if (WifiP2p::Instance().isInitialized()) WifiP2p::Instance().OnPauseStatusChanged(paused);
+}
+
+void Multiplayer::OnApplicationQuit() {
+    if (WifiP2p::Instance().isInitialized()) WifiP2p::Instance().ClearAll();
+}
 
 std::string Multiplayer::ShownName(const std::string& name) {
     std::string clean = engine::utf8::Clean(name);
@@ -143,7 +150,7 @@ void Multiplayer::StartMatchSetup() {
                 mc->SetReliable(true);
                 mc->SetRequestMessageConfirmation(true);
             }
-            // My address and name come from the Wi-Fi Direct bridge once it exists.
+            CreateMyParticipant(WifiP2p::Instance().myAddress(), WifiP2p::Instance().myName());
             break;
         default: Error("Multiplayer", "StartMatch", "unknown-game-type"); break;
     }
@@ -277,8 +284,9 @@ void Multiplayer::SetParticipantName(const std::string& participantId, const std
     LogParticipant(*p);
     if (p->selectedPlayerId > 0)
         if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetOnlineGamePlayerName(p->selectedPlayerId, ShownName(name));
-    // During a Wi-Fi Direct setup the connection screen's list follows the new name once
-    // that screen exists.
+    // A Wi-Fi Direct peer is listed under its address until its name arrives.
+    if (technology == Technology::Wifi && state == State::MatchSetup)
+        if (WifiP2pUI* screen = WifiP2pUI::Instance()) screen->RenameParticipant(participantId, name);
 }
 
 void Multiplayer::SetParticipantColorIndex(const std::string& participantId, int selectedPlayerId, int index) {
@@ -500,8 +508,11 @@ void Multiplayer::LeaveMatch() {
             Bluetooth::Instance().LeaveMatch();
             Bluetooth::Instance().Clear();
             break;
-        // The Wi-Fi Direct and online transports close their links here once they exist.
-        case Technology::Wifi: break;
+        case Technology::Wifi:
+            WifiP2p::Instance().Disconnect();
+            WifiP2p::Instance().Clear();
+            break;
+        // The online transport closes its room here once it exists.
         case Technology::Online: break;
         default: Error("Multiplayer", "LeaveMatch", "unknown-game-type"); break;
     }

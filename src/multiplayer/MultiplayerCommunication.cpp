@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "connectivity/Bluetooth.h"
+#include "connectivity/WifiP2p.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerMessage.h"
@@ -222,13 +223,16 @@ void MultiplayerCommunication::DispatchToAll(const char* operation, const std::s
     if (!mp) return;
     switch (mp->technology) {
         case Technology::Online:
-        case Technology::Wifi:
-            // No online or Wi-Fi Direct transport in this build: the log line is the wire.
+            // No online transport in this build: the log line is the wire.
             world().Log("send", {{"to", "all"}, {"text", text}});
             break;
         case Technology::Bluetooth:
             world().Log("send", {{"to", "all"}, {"text", text}});
             Bluetooth::Instance().SendMessageToAll(text);
+            break;
+        case Technology::Wifi:
+            world().Log("send", {{"to", "all"}, {"text", text}});
+            WifiP2p::Instance().SendMessageToAll(text);
             break;
         default:
             Error(kClass, operation, "unknown-game-type");
@@ -242,13 +246,16 @@ void MultiplayerCommunication::DispatchToOne(const char* operation, const std::s
     if (!mp) return;
     switch (mp->technology) {
         case Technology::Online:
-        case Technology::Wifi:
-            // No online or Wi-Fi Direct transport in this build: the log line is the wire.
+            // No online transport in this build: the log line is the wire.
             world().Log("send", {{"to", participantId}, {"text", text}});
             break;
         case Technology::Bluetooth:
             world().Log("send", {{"to", participantId}, {"text", text}});
             Bluetooth::Instance().SendMessage(participantId, text);
+            break;
+        case Technology::Wifi:
+            world().Log("send", {{"to", participantId}, {"text", text}});
+            WifiP2p::Instance().SendMessage(participantId, text);
             break;
         default:
             Error(kClass, operation, unknownCode);
@@ -261,14 +268,18 @@ void MultiplayerCommunication::DispatchToList(const char* operation, const std::
     if (!mp) return;
     switch (mp->technology) {
         case Technology::Online:
-        case Technology::Wifi:
-            // No online or Wi-Fi Direct transport in this build: the log line is the wire.
+            // No online transport in this build: the log line is the wire.
             if (!ids.empty()) world().Log("send", {{"to", Join(ids, ",")}, {"text", text}});
             break;
         case Technology::Bluetooth:
             if (ids.empty()) break;
             world().Log("send", {{"to", Join(ids, ",")}, {"text", text}});
             Bluetooth::Instance().SendMessage(ids, text);
+            break;
+        case Technology::Wifi:
+            if (ids.empty()) break;
+            world().Log("send", {{"to", Join(ids, ",")}, {"text", text}});
+            WifiP2p::Instance().SendMessage(ids, text);
             break;
         default:
             Error(kClass, operation, "unknown-game-type");
@@ -399,8 +410,9 @@ void MultiplayerCommunication::ProcessReceivedMessage(const std::string& partici
         return;
     }
     if (type == M::TYPE_BYE_MESSAGE) {
-        // A Wi-Fi Direct host hands the leaver to its peer-disconnect handling; that transport
-        // is not part of this build yet. Bluetooth reports the drop itself.
+        // A Wi-Fi Direct host hands the leaver to its peer-disconnect handling (Bluetooth
+        // reports the drop itself).
+        if (mp->communicationRole == Role::Server && mp->technology == Technology::Wifi) WifiP2p::Instance().OnPeerDisconnected(participantId);
         return;
     }
     if (type == M::TYPE_HELLO_MESSAGE) {
@@ -774,11 +786,13 @@ void MultiplayerCommunication::OnPingTimeout() {
             if (Contains(answered, id)) continue;
             switch (mp->technology) {
                 case Technology::Online:
-                case Technology::Wifi:
-                    // No online or Wi-Fi Direct transport in this build to hand the silent peer to.
+                    // No online transport in this build to hand the silent peer to.
                     break;
                 case Technology::Bluetooth:
                     Bluetooth::Instance().OnDeviceDisconnected(id);
+                    break;
+                case Technology::Wifi:
+                    WifiP2p::Instance().OnPeerDisconnected(id);
                     break;
                 default:
                     Error(kClass, "Update", "ping-countdown-unknown-game-type");

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "connectivity/BluetoothUI.h"
+#include "connectivity/WifiP2pUI.h"
 #include "core/GameController.h"
 #include "engine/World.h"
 #include "multiplayer/Chat.h"
@@ -69,15 +70,17 @@ void StartGameAsAllReady() {
 void AddConnectedDeviceToScreen(Technology t, const std::string& name) {
     if (t == Technology::Bluetooth) {
         if (BluetoothUI* ui = BluetoothUI::Instance()) ui->ClientAddConnectedDevice(Multiplayer::ShownName(name));
+    } else if (t == Technology::Wifi) {
+        if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->ClientAddConnectedDevice(Multiplayer::ShownName(name));
     }
-    // The Wi-Fi Direct screen lists it too once that screen exists.
 }
 
 void RemoveConnectedDeviceFromScreen(Technology t, const std::string& name) {
     if (t == Technology::Bluetooth) {
         if (BluetoothUI* ui = BluetoothUI::Instance()) ui->ClientRemoveConnectedDevice(Multiplayer::ShownName(name));
+    } else if (t == Technology::Wifi) {
+        if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->ClientRemoveConnectedDevice(Multiplayer::ShownName(name));
     }
-    // Likewise the Wi-Fi Direct screen, once it exists.
 }
 
 bool IsLocalLink(Technology t) { return t == Technology::Bluetooth || t == Technology::Wifi; }
@@ -252,9 +255,10 @@ void MultiplayerMessageProcessing::ProcessMessage(const std::string& message) {
                 case Technology::Bluetooth:
                     if (BluetoothUI* ui = BluetoothUI::Instance()) ui->HideClientPanel();
                     break;
-                // The Wi-Fi Direct and online screens hide their client panels here once
-                // they exist.
-                case Technology::Wifi: break;
+                case Technology::Wifi:
+                    if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->HideClientPanel();
+                    break;
+                // The online screen hides its client panel here once it exists.
                 case Technology::Online: break;
                 default: Error(kMatch, kOp, "HostStartsMatch-unknown-game-type"); break;
             }
