@@ -3,134 +3,17 @@
 // through the screens: host, scan, join, a board size agreed, ready, every move.
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace quenlit {
+#include "support/GameProcesses.h"
+
+namespace quenlit::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Who draws each side when a 3x3 board is filled in id order: the player keeps the turn
-// after closing a box. Player 0 is the host.
-std::vector<int> MoversInIdOrder(int n) {
-    const int stride = 2 * n + 1, count = 2 * n * n + 2 * n;
-    std::vector<bool> drawn(static_cast<std::size_t>(count), false);
-    auto h = [&](int r, int c) { return r * stride + c; };
-    auto v = [&](int r, int m) { return r * stride + n + m; };
-    auto closed = [&](int r, int c) { return drawn[h(r, c)] && drawn[h(r + 1, c)] && drawn[v(r, c)] && drawn[v(r, c + 1)]; };
-    std::vector<int> movers;
-    int player = 0;
-    for (int id = 0; id < count; ++id) {
-        int before = 0, after = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) before += closed(r, c);
-        drawn[static_cast<std::size_t>(id)] = true;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c) after += closed(r, c);
-        movers.push_back(player);
-        if (after == before) player = 1 - player;
-    }
-    return movers;
-}
-
-// Each side: its mover touches it, the other waits until it arrives (so a mover's turn
-// always follows the opponent's last side).
-std::string Moves(int me, const std::vector<int>& movers) {
-    std::ostringstream s;
-    for (std::size_t id = 0; id < movers.size(); ++id) {
-        if (movers[id] == me) {
-            s << "side " << id << "\n";
-        } else {
-            s << "until ev=side id=" << id << "\n";
-        }
-    }
-    return s.str();
-}
-
-class TwoProcessBluetoothTest : public ::testing::Test {
+class TwoProcessBluetoothTest : public GameProcesses {
 protected:
-    TwoProcessBluetoothTest()
-        : dir(fs::temp_directory_path() / ("quenlit-bt2-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::create_directories(dir / "rendezvous");
-        fs::permissions(dir / "rendezvous", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~TwoProcessBluetoothTest() override {
-        for (pid_t p : pids) ::kill(p, SIGKILL), ::waitpid(p, nullptr, 0);
-        if (!::getenv("QUENLIT_KEEP_TEST_FILES")) fs::remove_all(dir);
-    }
-
-    pid_t Start(const std::string& name, const std::string& script) {
-        std::ofstream(dir / (name + ".script")) << script;
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string log = (dir / (name + ".log")).string(), err = (dir / (name + ".err")).string();
-            std::freopen(err.c_str(), "w", stderr);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::string rendezvous = "bluetooth-rendezvous=" + (dir / "rendezvous").string();
-            std::string scriptPath = (dir / (name + ".script")).string(), prefs = (dir / (name + ".prefs")).string();
-            ::execl(QUENLIT_BINARY, QUENLIT_BINARY, "--headless", "--realtime", "--script", scriptPath.c_str(), "--log", log.c_str(), "--prefs",
-                    prefs.c_str(), "--device-name", name.c_str(), "--set", rendezvous.c_str(), static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-        pids.push_back(pid);
-        return pid;
-    }
-    std::string Read(const std::string& file) const {
-        std::ifstream in(dir / file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool WaitForLog(const std::string& name, const std::string& text, double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Read(name + ".log").find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    int Wait(pid_t pid, double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(pids, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -2;
-    }
-    // The side events of a log, as "id:player" in log order.
-    std::vector<std::string> Sides(const std::string& name) const {
-        std::vector<std::string> out;
-        std::istringstream in(Read(name + ".log"));
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("\"ev\":\"side\"") == std::string::npos) continue;
-            auto field = [&](const std::string& key) {
-                std::size_t at = line.find("\"" + key + "\":") + key.size() + 3;
-                return line.substr(at, line.find_first_of(",}", at) - at);
-            };
-            out.push_back(field("id") + ":" + field("player"));
-        }
-        return out;
-    }
-
     void PlayMatch(bool withCarol);
-
-    fs::path dir;
-    std::vector<pid_t> pids;
 };
 
 // The host, Bob who plays it, and optionally Carol who joins too and watches: each finds
@@ -228,4 +111,4 @@ TEST_F(TwoProcessBluetoothTest, ClosingOneGameMidMatchSendsTheOtherBackToTheBlue
 }
 
 }  // namespace
-}  // namespace quenlit
+}  // namespace quenlit::test

@@ -1,0 +1,153 @@
+// Real game processes started from a test: each runs `quenlit --headless --realtime`
+// with its own script, log, preferences and device name; the rendezvous folder is the
+// test's own. Also the script pieces of a match played in side-id order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenlit::test {
+
+namespace fs = std::filesystem;
+
+// Who draws each side when a 3x3 board is filled in id order: the player keeps the turn
+// after closing a box. Player 0 is the host.
+inline std::vector<int> MoversInIdOrder(int n) {
+    const int stride = 2 * n + 1, count = 2 * n * n + 2 * n;
+    std::vector<bool> drawn(static_cast<std::size_t>(count), false);
+    auto h = [&](int r, int c) { return r * stride + c; };
+    auto v = [&](int r, int m) { return r * stride + n + m; };
+    auto closed = [&](int r, int c) { return drawn[h(r, c)] && drawn[h(r + 1, c)] && drawn[v(r, c)] && drawn[v(r, c + 1)]; };
+    std::vector<int> movers;
+    int player = 0;
+    for (int id = 0; id < count; ++id) {
+        int before = 0, after = 0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) before += closed(r, c);
+        drawn[static_cast<std::size_t>(id)] = true;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) after += closed(r, c);
+        movers.push_back(player);
+        if (after == before) player = 1 - player;
+    }
+    return movers;
+}
+
+// Each side: its mover touches it, the other waits until it arrives (so a mover's turn
+// always follows the opponent's last side).
+inline std::string Moves(int me, const std::vector<int>& movers) {
+    std::ostringstream s;
+    for (std::size_t id = 0; id < movers.size(); ++id) {
+        if (movers[id] == me) {
+            s << "side " << id << "\n";
+        } else {
+            s << "until ev=side id=" << id << "\n";
+        }
+    }
+    return s.str();
+}
+
+class GameProcesses : public ::testing::Test {
+protected:
+    GameProcesses()
+        : dir(fs::temp_directory_path() / ("quenlit-proc-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        for (const char* folder : {"bluetooth", "wifi"}) {
+            fs::create_directories(dir / folder);
+            fs::permissions(dir / folder, fs::perms::owner_all, fs::perm_options::replace);
+        }
+    }
+    ~GameProcesses() override {
+        for (pid_t p : pids) ::kill(p, SIGKILL), ::waitpid(p, nullptr, 0);
+        if (!::getenv("QUENLIT_KEEP_TEST_FILES")) fs::remove_all(dir);
+    }
+
+    // Starts a game named `name` on `script`; `settings` are more NAME=VALUE settings.
+    pid_t Start(const std::string& name, const std::string& script, const std::vector<std::string>& settings = {}) {
+        std::ofstream(dir / (name + ".script")) << script;
+        std::vector<std::string> args{QUENLIT_BINARY, "--headless", "--realtime", "--script", (dir / (name + ".script")).string(),
+                                      "--log", (dir / (name + ".log")).string(), "--prefs", (dir / (name + ".prefs")).string(),
+                                      "--device-name", name, "--set", "bluetooth-rendezvous=" + (dir / "bluetooth").string(),
+                                      "--set", "wifi-rendezvous=" + (dir / "wifi").string()};
+        for (const std::string& setting : settings) {
+            args.push_back("--set");
+            args.push_back(setting);
+        }
+        std::string err = (dir / (name + ".err")).string();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::freopen(err.c_str(), "w", stderr);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(QUENLIT_BINARY, argv.data());
+            std::_Exit(127);
+        }
+        pids.push_back(pid);
+        return pid;
+    }
+    // Ends a game at once, as a crash or a pulled battery would.
+    void Kill(pid_t pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::erase(pids, pid);
+    }
+    std::string Read(const std::string& file) const {
+        std::ifstream in(dir / file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool WaitForLog(const std::string& name, const std::string& text, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Read(name + ".log").find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int Wait(pid_t pid, double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(pids, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -2;
+    }
+    // The side events of a log, as "id:player" in log order.
+    std::vector<std::string> Sides(const std::string& name) const {
+        std::vector<std::string> out;
+        std::istringstream in(Read(name + ".log"));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("\"ev\":\"side\"") == std::string::npos) continue;
+            auto field = [&](const std::string& key) {
+                std::size_t at = line.find("\"" + key + "\":") + key.size() + 3;
+                return line.substr(at, line.find_first_of(",}", at) - at);
+            };
+            out.push_back(field("id") + ":" + field("player"));
+        }
+        return out;
+    }
+
+    fs::path dir;
+    std::vector<pid_t> pids;
+};
+
+}  // namespace quenlit::test
