@@ -17,6 +17,7 @@
 #include "scene/GameScene.h"
 #include "scene/SingleplayerStart.h"
 #include "platform/bluetooth/LocalBluetooth.h"
+#include "platform/wifip2p/LocalWifiP2p.h"
 #include "util/Config.h"
 
 namespace {
@@ -173,5 +174,11 @@ int main(int argc, char** argv) {
     bluetooth.adapterOn = quenlit::Config::Get(quenlit::Config::BLUETOOTH_ADAPTER) != "off";
     bluetooth.serviceUuid = quenlit::Config::Get(quenlit::Config::BLUETOOTH_SERVICE_UUID);
     quenlit::platform::LocalBluetooth::Install(bluetooth);
+    // Wi-Fi Direct between games on this machine, as the settings describe it.
+    quenlit::platform::LocalWifiP2pOptions wifi;
+    wifi.name = quenlit::Config::Get(quenlit::Config::WIFI_NAME);
+    wifi.rendezvousDir = quenlit::Config::Get(quenlit::Config::WIFI_RENDEZVOUS);
+    wifi.wifiOn = quenlit::Config::Get(quenlit::Config::WIFI) != "off";
+    quenlit::platform::LocalWifiP2p::Install(wifi);
     return o.headless ? RunHeadless(o, world) : RunWindow(o, world);
 }

@@ -1,10 +1,10 @@
 #include "connectivity/BluetoothUI.h"
 
 #include "connectivity/Bluetooth.h"
+#include "connectivity/DeviceLists.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
 #include "engine/LayoutElement.h"
-#include "engine/Utf8.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
@@ -18,19 +18,13 @@ namespace quenlit {
 
 namespace {
 
-engine::GameObject* ChildAt(engine::GameObject* go, std::size_t index) {
-    return go && index < go->childCount() ? go->GetChild(index) : nullptr;
-}
+using L = DeviceLists;
+constexpr auto ChildAt = &DeviceLists::ChildAt;
+constexpr auto Named = &DeviceLists::Named;
+constexpr auto IsActive = &DeviceLists::IsActive;
+constexpr auto SetActive = &DeviceLists::SetActive;
 
-engine::GameObject* Named(engine::GameObject* go, const char* name) { return go ? go->Find(name) : nullptr; }
-
-bool IsActive(const engine::GameObject* go) { return go && go->activeInHierarchy(); }
-
-void SetActive(engine::GameObject* go, bool active) {
-    if (go) go->SetActive(active);
-}
-
-std::string CountedTitle(const char* list, int n) { return std::string("<b>") + list + "</b> <size=38>(" + std::to_string(n) + ")</size>"; }
+static_assert(BluetoothUI::MAX_SHOWN_NAME == DeviceLists::MAX_SHOWN_NAME);
 
 }  // namespace
 
@@ -46,18 +40,10 @@ void BluetoothUI::OnDisable() {
     EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&BluetoothUI::HandleScreenOrientationChanged>(this));
 }
 
-std::string BluetoothUI::PairedTitle(int n) { return CountedTitle("Paired devices", n); }
-std::string BluetoothUI::FoundTitle(int n) { return CountedTitle("Found devices", n); }
-std::string BluetoothUI::ConnectedTitle(int n) { return CountedTitle("Connected devices", n); }
-
-std::string BluetoothUI::DisplayName(const std::string& name) {
-    std::string shown = engine::utf8::Clean(name);
-    // Line breaks and other control characters would stretch an entry over its neighbours.
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    if (engine::utf8::Count(shown) > MAX_SHOWN_NAME) shown = engine::utf8::Prefix(shown, MAX_SHOWN_NAME - 1) + "\u2026";
-    return shown;
-}
+std::string BluetoothUI::PairedTitle(int n) { return L::PairedTitle(n); }
+std::string BluetoothUI::FoundTitle(int n) { return L::FoundTitle(n); }
+std::string BluetoothUI::ConnectedTitle(int n) { return L::ConnectedTitle(n); }
+std::string BluetoothUI::DisplayName(const std::string& name) { return L::DisplayName(name); }
 
 // Scene lookups. Every one answers nullptr when the scene lacks the object, so a
 // partial scene (a test's) degrades to doing nothing rather than crashing.
@@ -71,11 +57,7 @@ engine::GameObject* BluetoothUI::ScanButton() const { return ChildAt(Named(Child
 engine::GameObject* BluetoothUI::ClientList() const { return Named(ChildAt(Child("ClientPanel"), 0), "ConnectedDevices"); }
 
 void BluetoothUI::Defer(std::function<void()> step) { StartCoroutine(AfterOneFrame(std::move(step))); }
-
-engine::Co BluetoothUI::AfterOneFrame(std::function<void()> step) {
-    co_await engine::WaitFrames{1};
-    step();
-}
+engine::Co BluetoothUI::AfterOneFrame(std::function<void()> step) { return L::AfterOneFrame(std::move(step)); }
 
 void BluetoothUI::SetPanelActive(const char* name, bool active) {
     SetActive(Child(name), active);
@@ -84,27 +66,12 @@ void BluetoothUI::SetPanelActive(const char* name, bool active) {
     SetActive(Child("StartPanel"), !shown("ScanPanel") && !shown("HostPanel") && !shown("ClientPanel"));
 }
 
-void BluetoothUI::SetTitle(engine::GameObject* list, const std::string& title) {
-    if (auto* text = list ? list->GetComponent<engine::Text>() : nullptr) text->text = title;
-}
-
-void BluetoothUI::ClearEntries(engine::GameObject* list) {
-    if (!list) return;
-    // Destroy detaches at once, so the list counts empty straight away.
-    while (list->childCount() > 0) {
-        engine::GameObject* entry = list->GetChild(list->childCount() - 1);
-        if (mLastDeviceButtonClicked && ChildAt(entry, 1) == mLastDeviceButtonClicked) mLastDeviceButtonClicked = nullptr;
-        engine::Destroy(entry);
-    }
-}
+void BluetoothUI::SetTitle(engine::GameObject* list, const std::string& title) { L::SetTitle(list, title); }
+void BluetoothUI::ClearEntries(engine::GameObject* list) { L::ClearEntries(list, mLastDeviceButtonClicked); }
 
 engine::GameObject* BluetoothUI::lastDeviceButtonClicked() const {
-    if (!mLastDeviceButtonClicked) return nullptr;
-    for (engine::GameObject* list : {PairedList(), FoundList()}) {
-        if (!list) continue;
-        for (std::size_t i = 0; i < list->childCount(); ++i)
-            if (ChildAt(list->GetChild(i), 1) == mLastDeviceButtonClicked) return mLastDeviceButtonClicked;
-    }
+    for (engine::GameObject* list : {PairedList(), FoundList()})
+        if (L::HoldsMark(list, mLastDeviceButtonClicked)) return mLastDeviceButtonClicked;
     return nullptr;
 }
 
@@ -125,15 +92,13 @@ void BluetoothUI::Show() {
 
 void BluetoothUI::ResetHostPanel() {
     SetHostScrollHeight();
-    ClearEntries(HostList());
-    mHostConnectedNames.clear();
+    L::ClearConnected(HostList(), mHostConnectedNames);
     SetTitle(HostList(), ConnectedTitle(0));
     SetActive(StartGameButton(), false);
 }
 
 void BluetoothUI::ResetClientPanel() {
-    ClearEntries(ClientList());
-    mClientConnectedNames.clear();
+    L::ClearConnected(ClientList(), mClientConnectedNames);
     SetTitle(ClientList(), ConnectedTitle(0));
 }
 
@@ -212,19 +177,10 @@ void BluetoothUI::AddFoundDevice(const std::string& name) {
 }
 
 void BluetoothUI::AddDeviceEntry(DeviceList which, const std::string& name) {
-    engine::GameObject* list = which == DeviceList::Paired ? PairedList() : FoundList();
-    if (!list || !buttonTemplate) return;
-    // Taken now, not when the add was asked for: removals in between count.
-    int index = static_cast<int>(list->childCount());
-    engine::GameObject* entry = buttonTemplate.Instantiate(*list);
-    if (auto* button = entry->GetComponent<engine::Button>())
-        button->AddListener([this, which, index] { OnDeviceClick(which, index); });
-    if (auto* text = ChildAt(entry, 0) ? ChildAt(entry, 0)->GetComponent<engine::Text>() : nullptr) {
-        text->richText = false;
-        text->text = DisplayName(name);
-    }
-    int n = static_cast<int>(list->childCount());
-    SetTitle(list, which == DeviceList::Paired ? PairedTitle(n) : FoundTitle(n));
+    bool paired = which == DeviceList::Paired;
+    engine::GameObject* list = paired ? PairedList() : FoundList();
+    int n = L::AddDeviceEntry(list, buttonTemplate, name, [this, which](int index) { OnDeviceClick(which, index); });
+    if (n >= 0) SetTitle(list, paired ? PairedTitle(n) : FoundTitle(n));
 }
 
 void BluetoothUI::OnPairedDeviceClick(int index) { OnDeviceClick(DeviceList::Paired, index); }
@@ -237,7 +193,7 @@ void BluetoothUI::OnDeviceClick(DeviceList which, int index) {
     const auto& devices = paired ? bt.pairedDevices() : bt.foundDevices();
     if (index < 0 || static_cast<std::size_t>(index) >= devices.size()) return;  // no such device (any more)
     bt.StartClient(paired ? bt.GetPairedDeviceAddress(index) : bt.GetFoundDeviceAddress(index));
-    engine::GameObject* mark = ChildAt(ChildAt(paired ? PairedList() : FoundList(), static_cast<std::size_t>(index)), 1);
+    engine::GameObject* mark = L::EntryMark(paired ? PairedList() : FoundList(), index);
     mLastDeviceButtonClicked = mark;
     SetActive(mark, true);
 }
@@ -250,24 +206,11 @@ void BluetoothUI::OnDeviceConnectFailed() {
 }
 
 void BluetoothUI::AddConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name) {
-    if (!list || !textTemplate) return;
-    engine::GameObject* entry = textTemplate.Instantiate(*list);
-    if (auto* text = entry->GetComponent<engine::Text>()) {
-        text->richText = false;
-        text->text = DisplayName(name);
-    }
-    names.push_back(name);
+    L::AddConnectedEntry(list, names, textTemplate, name);
 }
 
 bool BluetoothUI::RemoveConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name) {
-    if (!list) return false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] != name) continue;
-        if (engine::GameObject* entry = ChildAt(list, i)) engine::Destroy(entry);
-        names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
-        return true;
-    }
-    return false;
+    return L::RemoveConnectedEntry(list, names, name);
 }
 
 void BluetoothUI::HostAddConnectedDevice(const std::string& name) {

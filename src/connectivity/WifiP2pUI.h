@@ -6,7 +6,9 @@
 // address to a name when the peer's hello arrives.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
@@ -64,8 +66,42 @@ public:
     bool isInfoPanelActive() const;
     bool isProblemPanelActive() const;
 
+    // Host dialog texts, discovery titles and information texts.
+    static constexpr const char* CREATING_GROUP = "Creating group...";
+    static constexpr const char* WAITING_FOR_PLAYERS = "Waiting for players...";
+    static constexpr const char* WIFI_DEVICES = "Wi-Fi devices";
+    static constexpr const char* WIFI_DISABLING = "Wi-Fi is disabling...";
+
+    // The progress mark of the entry tapped last, while a connection to it is pending.
+    engine::GameObject* lastDeviceButtonClicked() const { return mLastDeviceButtonClicked; }
+
 private:
+    void SetPanelActive(const char* name, bool active);
+    void ResetHostPanel();
+    void ResetClientPanel();
+    void ResetScanPanel();
+    void DisableScanButton();
+    void SetScanButtonInteractable(bool interactable);
+    void AddFoundEntry(const std::string& name);
+    void SetHostDialog(const char* title, bool creating);
+    // Runs `step` one frame from now; steps asked for in one frame run in that order.
+    void Defer(std::function<void()> step);
+
+    engine::GameObject* Child(const char* path) const;
+    engine::GameObject* HostColumn() const;
+    engine::GameObject* ScanColumn() const;
+    engine::GameObject* HostList() const;
+    engine::GameObject* ClientList() const;
+    engine::GameObject* FoundList() const;
+    engine::GameObject* StartGameButton() const;
+    engine::GameObject* ScanButton() const;
+
+    // Forgotten when its entry goes, when the attempt fails or is cancelled.
     engine::GameObject* mLastDeviceButtonClicked = nullptr;
+    // The full names behind the connected lists' entries, in entry order (the entries
+    // show them shortened).
+    std::vector<std::string> mHostConnectedNames;
+    std::vector<std::string> mClientConnectedNames;
 };
 
 }  // namespace quenlit

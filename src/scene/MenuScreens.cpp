@@ -123,7 +123,7 @@ void BuildMenuScreens(SceneContext& ctx) {
     for (Mode m : {Mode{"SingleplayerButton", "Play on this device", ui::ButtonStyle::Primary, Menu<&MainMenuUI::Singleplayer>(), true},
                    Mode{"OnlineGameButton", "Play online", ui::ButtonStyle::Primary, Menu<&MainMenuUI::OnlineGame>(), false},
                    Mode{"BluetoothButton", "Play over Bluetooth", ui::ButtonStyle::Primary, Menu<&MainMenuUI::BluetoothGame>(), true},
-                   Mode{"WifiButton", "Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>(), false},
+                   Mode{"WifiButton", "Play over Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>(), true},
                    Mode{"SettingsButton", "Settings", ui::ButtonStyle::Secondary, Menu<&MainMenuUI::Settings>(), true}}) {
         engine::Button* b = ui::TextButton(*buttons, m.name, m.label, m.style, m.onClick);
         b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 150});

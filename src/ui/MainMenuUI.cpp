@@ -1,6 +1,7 @@
 #include "ui/MainMenuUI.h"
 
 #include "connectivity/BluetoothUI.h"
+#include "connectivity/WifiP2pUI.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
 #include "engine/GameObject.h"
@@ -59,8 +60,8 @@ void MainMenuUI::Singleplayer() {
     if (GameSetupUI* setup = GameSetupUI::Instance()) setup->Show();
 }
 
-// The networked modes choose their technology here. Bluetooth opens its screen; the
-// others' screens are still to come, and until then the menu stays where it is.
+// The networked modes choose their technology here. Bluetooth and Wi-Fi Direct open their
+// screens; online play's screen is still to come, and until then the menu stays put.
 void MainMenuUI::OnlineGame() {
     if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Online;
@@ -75,6 +76,7 @@ void MainMenuUI::BluetoothGame() {
 void MainMenuUI::WifiGame() {
     if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Wifi;
+    if (WifiP2pUI* screen = WifiP2pUI::Instance()) screen->Show();
 }
 
 void MainMenuUI::Settings() {

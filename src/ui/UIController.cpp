@@ -2,6 +2,8 @@
 
 #include "connectivity/Bluetooth.h"
 #include "connectivity/BluetoothUI.h"
+#include "connectivity/WifiP2p.h"
+#include "connectivity/WifiP2pUI.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
 #include "engine/Canvas.h"
@@ -41,6 +43,23 @@ bool BackOnBluetooth() {
         bt->CancelClient();
     } else {
         Bluetooth::Instance().ClearAll();
+        if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
+    }
+    return true;
+}
+
+// The Wi-Fi Direct screen likewise, letting go of its own plugin.
+bool BackOnWifi() {
+    WifiP2pUI* wifi = WifiP2pUI::Instance();
+    if (!wifi || !IsOpen(wifi->panel)) return false;
+    if (wifi->isScanPanelActive()) {
+        wifi->CancelScan();
+    } else if (wifi->isHostPanelActive()) {
+        wifi->CancelHost();
+    } else if (wifi->isClientPanelActive()) {
+        wifi->CancelClient();
+    } else {
+        WifiP2p::Instance().ClearAll();
         if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
     }
     return true;
@@ -161,7 +180,7 @@ void UIController::OnBackButtonClicked() {
         return;
     }
     if (BackOnBluetooth()) return;
-    if (BackOnWifiScreen()) return;
+    if (BackOnWifi()) return;
     if (MatchPanelOpen()) return;
     if (quitGame) quitGame->Show();
 }

@@ -55,7 +55,6 @@ private:
     // as closed, and these answer false (the back key was not theirs).
     bool BackOnOnlineGameScreen() { return false; }
     bool InvitationDialogOpen() const { return false; }
-    bool BackOnWifiScreen() { return false; }
 
     engine::GameObject* mActivePanel = nullptr;
     bool mStartedUp = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/World.h"
 #include "engine/headless/OffscreenRenderer.h"
 #include "platform/bluetooth/SimulatedRadio.h"
+#include "platform/wifip2p/LocalWifiP2p.h"
 #include "scene/GameScene.h"
 
 namespace quenlit::test {
@@ -75,10 +77,36 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
                               "call Bluetooth.OnConnectedToHost 00:11:22:33:44:02 Ann's phone"},
          "ClientPanel"},
         {"bluetooth visible", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.ShowDiscoverablePanel"}, "DiscoverablePanel"},
+        {"wifi", {"call MainMenuUI.WifiGame"}, "WifiP2pUI"},
+        // The plugin let go of, so that the group is never reported formed.
+        {"wifi host creating", {"call MainMenuUI.WifiGame", "call WifiP2p.ClearAll", "call WifiP2pUI.StartHost"}, "WifiP2pUI/HostPanel"},
+        {"wifi host", {"call MainMenuUI.WifiGame", "call WifiP2pUI.StartHost", "call WifiP2pUI.HostSetWaitingForPlayers",
+                       "call WifiP2p.OnPeerConnected 02:5e:9a:41:c7:02", "call WifiP2p.OnPeerConnected 02:5e:9a:41:c7:03", "frames 2",
+                       "call WifiP2pUI.RenameParticipant 02:5e:9a:41:c7:02 Ann's phone"},
+         "WifiP2pUI/HostPanel"},
+        {"wifi scan", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowDiscoveryPanel", "frames 2", "call WifiP2pUI.SetDiscoveryTitle Searching...",
+                       "call WifiP2p.OnDeviceFound 02:5e:9a:41:c7:02 Ann's phone",
+                       "call WifiP2p.OnDeviceFound 02:5e:9a:41:c7:03 Bob's tablet in the kitchen, by the window"},
+         "WifiP2pUI/ScanPanel"},
+        {"wifi joined", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowDiscoveryPanel", "frames 2",
+                         "call WifiP2p.OnConnectedToHost 02:5e:9a:41:c7:01 02:5e:9a:41:c7:04"},
+         "WifiP2pUI/ClientPanel"},
+        {"wifi info", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowInfoPanel Wi-Fi is enabling..."}, "WifiP2pUI/InfoPanel"},
+        {"wifi problem", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowProblemPanel"}, "WifiP2pUI/ProblemPanel"},
     };
     const std::vector<Device> devices = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
                                          {"tablet", 1600, 2560, 320}, {"tablet-turned", 2560, 1600, 320}};
     const char* dir = std::getenv("QUENLIT_SHOT_DIR");
+    // Wi-Fi Direct on, with no other device around.
+    const std::filesystem::path wifiDir = std::filesystem::temp_directory_path() / ("quenlit-shots-wifi-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(wifiDir);
+    struct WifiCleanUp {
+        std::filesystem::path dir;
+        ~WifiCleanUp() {
+            platform::LocalWifiP2p::Uninstall();
+            std::filesystem::remove_all(dir);
+        }
+    } wifiCleanUp{wifiDir};
     engine::OffscreenRenderer renderer;
     for (const Device& d : devices) {
         for (const Screen& s : screens) {
@@ -94,6 +122,7 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
             radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:02");
             radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:03");
             radio.Install();
+            platform::LocalWifiP2p::Install(world, {"This phone", wifiDir.string(), true});
             Harness harness(world);
             BuildGameScene(world, SceneOptions{.sounds = false});
             bool done = false;

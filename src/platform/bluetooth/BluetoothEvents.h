@@ -1,24 +1,16 @@
-// The reports of a Bluetooth backend on their way to the plugin's callback proxy. Any
-// thread may report; the plugin hands the reports, in order, to the proxy on the main
-// thread of its World. Once closed (the plugin cleared or gone) reports are dropped, so
-// nothing reaches a bridge that no longer holds the plugin.
+// The reports of a Bluetooth backend on their way to the plugin's callback proxy, by the
+// Bluetooth callback names (the queue itself is the one all plugin stand-ins share).
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/JavaValue.h"
+#include "platform/net/PluginEvents.h"
 
 namespace quenlit::platform {
 
-class BluetoothEvents {
+class BluetoothEvents : public PluginEvents {
 public:
-    struct Event {
-        std::string method;
-        std::vector<JavaValue> args;
-    };
-
     void StateChanged(int state, int previousState) { Push("onStateChanged", {state, previousState}); }
     void ScanModeChanged(int scanMode, int previousScanMode) { Push("onScanModeChanged", {scanMode, previousScanMode}); }
     void ConnectionStateChanged(int state, int previousState) { Push("onConnectionStateChanged", {state, previousState}); }
@@ -32,17 +24,6 @@ public:
     void MessageReceived(const std::string& address, const std::string& message) { Push("onMessageReceived", {address, message}); }
     void ConnectFailed(const std::string& address) { Push("onConnectFailed", {address}); }
     void Error(const std::string& script, const std::string& method, const std::string& message) { Push("onError", {script, method, message}); }
-
-    void Push(std::string method, std::vector<JavaValue> args);
-    // The reports so far, oldest first; the queue is then empty.
-    std::vector<Event> Take();
-    void Close();
-    bool closed() const;
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<Event> mEvents;
-    bool mClosed = false;
 };
 
 }  // namespace quenlit::platform

@@ -1,40 +1,19 @@
 #include "platform/bluetooth/BluetoothPlugin.h"
 
-#include <cctype>
-#include <cstdio>
 
 #include "engine/Uuid.h"
 #include "engine/World.h"
 #include "platform/bluetooth/BluetoothBackend.h"
 #include "platform/bluetooth/BluetoothEvents.h"
+#include "platform/net/JavaArgs.h"
 
 namespace quenlit::platform {
 
 namespace {
 
-// What a Java parameter accepts. Our values carry no Java type for int, boolean and
-// String[], so those only refuse strings and objects.
-enum class Kind { Object, String, Plain };
+using Kind = JavaArg;
 
-bool Matches(const std::vector<JavaValue>& args, const std::vector<Kind>& kinds) {
-    if (args.size() != kinds.size()) return false;
-    std::size_t i = 0;
-    for (Kind k : kinds) {
-        const JavaValue& v = args[i++];
-        switch (k) {
-            case Kind::Object:
-                if (!v.isObject()) return false;
-                break;
-            case Kind::String:
-                if (!v.isString()) return false;
-                break;
-            case Kind::Plain:
-                if (v.isString() || v.isObject() || v.isNull()) return false;
-                break;
-        }
-    }
-    return true;
-}
+bool Matches(const std::vector<JavaValue>& args, const std::vector<Kind>& kinds) { return JavaArgsMatch(args, kinds); }
 
 using engine::IsUuid;
 
@@ -135,9 +114,7 @@ JavaValue BluetoothPlugin::Initialize(const std::vector<JavaValue>& args) {
     mPhase = Phase::Initialized;
     mBackend->Initialize(mEvents, args[2].AsString(), uuid);
     JavaValue::ObjectRef callback = args[1].AsObject();
-    engine::World* world = mWorld;
-    std::shared_ptr<BluetoothEvents> events = mEvents;
-    mWorld->Post([world, events, callback] { Pump(world, events, callback); });
+    PluginEvents::Deliver(*mWorld, mEvents, std::move(callback), "Bluetooth");
     return {};
 }
 
@@ -146,19 +123,6 @@ void BluetoothPlugin::Clear() {
     mEvents->Close();
     if (mPhase == Phase::Initialized) mBackend->Clear();
     mPhase = Phase::Cleared;
-}
-
-void BluetoothPlugin::Pump(engine::World* world, std::shared_ptr<BluetoothEvents> events, JavaValue::ObjectRef callback) {
-    for (BluetoothEvents::Event& e : events->Take()) {
-        // A callback may clear the plugin; what was reported before that is void too.
-        if (events->closed()) break;
-        callback->Call(e.method, e.args);
-        // The proxy raised: Java would hand the exception to the plugin's thread, which
-        // logs it and goes on.
-        if (JavaBridge::ExceptionCheck()) std::fprintf(stderr, "Bluetooth plugin: %s threw %s\n", e.method.c_str(), JavaBridge::ExceptionClear().c_str());
-    }
-    if (events->closed()) return;
-    world->Post([world, events = std::move(events), callback = std::move(callback)]() mutable { Pump(world, std::move(events), std::move(callback)); });
 }
 
 }  // namespace quenlit::platform

@@ -50,8 +50,6 @@ private:
 
     JavaValue Initialize(const std::vector<JavaValue>& args);
     void Clear();
-    // Hands what the backend reported to the proxy, then runs again next frame.
-    static void Pump(engine::World* world, std::shared_ptr<BluetoothEvents> events, JavaValue::ObjectRef callback);
 
     engine::World* mWorld;
     std::unique_ptr<BluetoothBackend> mBackend;

@@ -1,9 +1,5 @@
 #include "platform/bluetooth/LocalBluetooth.h"
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -11,6 +7,7 @@
 #include "platform/bluetooth/BluetoothPlugin.h"
 #include "platform/bluetooth/LocalAdapter.h"
 #include "platform/bluetooth/LocalBluetoothBackend.h"
+#include "platform/net/LocalAddress.h"
 
 namespace quenlit::platform {
 
@@ -66,28 +63,8 @@ void LocalBluetooth::Uninstall() {
 
 void LocalBluetooth::SetAdapterEnabled(bool on) { LocalAdapter::SetAllEnabled(on); }
 
-std::string LocalBluetooth::AddressFor(const std::string& name) {
-    // FNV-1a: stable across runs and builds, unlike std::hash.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : name) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    unsigned char b[6];
-    for (int i = 0; i < 6; ++i) b[i] = static_cast<unsigned char>(h >> (8 * i));
-    // Locally administered, unicast: never a maker's address.
-    b[0] = static_cast<unsigned char>((b[0] & 0xFC) | 0x02);
-    // Never the placeholder a phone shows for a hidden address.
-    if (b[0] == 0x02 && !b[1] && !b[2] && !b[3] && !b[4] && !b[5]) b[5] = 1;
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
-    return text;
-}
+std::string LocalBluetooth::AddressFor(const std::string& name) { return LocalAddress::Derive(name); }
 
-std::string LocalBluetooth::DefaultName() {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0 && host[0]) return host;
-    return "Quenlit";
-}
+std::string LocalBluetooth::DefaultName() { return LocalAddress::DefaultName(); }
 
 }  // namespace quenlit::platform

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "platform/bluetooth/BluetoothEvents.h"
-#include "platform/bluetooth/FrameDecoder.h"
+#include "platform/net/FrameDecoder.h"
 #include "platform/bluetooth/LocalAdapter.h"
 #include "platform/bluetooth/Rendezvous.h"
 

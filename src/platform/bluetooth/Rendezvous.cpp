@@ -1,19 +1,16 @@
 #include "platform/bluetooth/Rendezvous.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
+
+#include "platform/net/LocalAddress.h"
+#include "platform/net/PrivateFolder.h"
 
 namespace quenlit::platform {
 
@@ -22,31 +19,7 @@ namespace {
 constexpr const char* RECORD_HEADER = "quenlit-bluetooth-record 1";
 constexpr std::size_t MAX_FILE_BYTES = 16 * 1024;
 
-// Ours, a real folder (not a link), and nobody else may write into it.
-bool PrivateDir(const std::string& path, std::string& why) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return why = path + ": " + std::strerror(errno), false;
-    if (!S_ISDIR(st.st_mode)) return why = path + " is not a folder", false;
-    if (st.st_uid != geteuid()) return why = path + " belongs to another user", false;
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) return why = path + " is writable by others", false;
-    return true;
-}
-
-// mkdir -p, each new folder private.
-bool MakeDirs(const std::string& path, std::string& why) {
-    std::string partial;
-    std::size_t i = 0;
-    while (i <= path.size()) {
-        std::size_t slash = path.find('/', i);
-        if (slash == std::string::npos) slash = path.size();
-        partial = path.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return why = partial + ": " + std::strerror(errno), false;
-        i = slash + 1;
-    }
-    return true;
-}
-
-bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool ProcessAlive(long pid) { return PrivateFolder::ProcessAlive(pid); }
 
 std::string FileKey(const std::string& address) {
     std::string key = address;
@@ -66,28 +39,12 @@ bool ParseInt(const std::string& s, long long min, long long max, long long& out
 
 }  // namespace
 
-std::string Rendezvous::DefaultDir() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return std::string(runtime) + "/quenlit/bluetooth";
-    return "/tmp/quenlit-" + std::to_string(geteuid()) + "/bluetooth";
-}
+std::string Rendezvous::DefaultDir() { return PrivateFolder::Base() + "/bluetooth"; }
 
 Rendezvous::Rendezvous(std::string dir) : mDir(dir.empty() ? DefaultDir() : std::move(dir)) {
     while (mDir.size() > 1 && mDir.back() == '/') mDir.pop_back();
     std::string why;
-    if (!MakeDirs(mDir, why)) {
-        mError = why;
-        return;
-    }
-    // The folder's parent in /tmp is shared with everyone: it must be ours as well.
-    if (mDir.rfind("/tmp/", 0) == 0) {
-        std::size_t second = mDir.find('/', 5);
-        if (second != std::string::npos && !PrivateDir(mDir.substr(0, second), why)) {
-            mError = why;
-            return;
-        }
-    }
-    if (!PrivateDir(mDir, why)) mError = why;
+    if (!PrivateFolder::Open(mDir, why)) mError = why;
 }
 
 std::string Rendezvous::RecordPath(const std::string& address) const { return mDir + "/host-" + FileKey(address) + ".rec"; }
@@ -98,66 +55,13 @@ std::int64_t Rendezvous::NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool Rendezvous::IsAddress(const std::string& s) {
-    if (s.size() != 17) return false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i % 3 == 2 ? s[i] != ':' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-    }
-    return true;
-}
+bool Rendezvous::IsAddress(const std::string& s) { return LocalAddress::IsAddress(s); }
 
-std::string Rendezvous::CleanName(const std::string& s) {
-    std::string out;
-    out.reserve(std::min(s.size(), MAX_NAME_BYTES));
-    for (char c : s) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
-    if (out.size() > MAX_NAME_BYTES) {
-        std::size_t cut = MAX_NAME_BYTES;
-        // Back up over continuation bytes so a multi-byte character is not split.
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-        out.resize(cut);
-    }
-    return out;
-}
+std::string Rendezvous::CleanName(const std::string& s) { return LocalAddress::CleanName(s, MAX_NAME_BYTES); }
 
-bool Rendezvous::WriteAtomically(const std::string& path, const std::string& text) {
-    static std::atomic<unsigned> counter{0};
-    std::string tmp = mDir + "/.tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bool ok = done == text.size();
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-    unlink(tmp.c_str());
-    return false;
-}
+bool Rendezvous::WriteAtomically(const std::string& path, const std::string& text) { return PrivateFolder::WriteAtomically(mDir, path, text); }
 
-std::optional<std::string> Rendezvous::ReadSmallFile(const std::string& path) const {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(MAX_FILE_BYTES)) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    text.resize(done);
-    return text;
-}
+std::optional<std::string> Rendezvous::ReadSmallFile(const std::string& path) const { return PrivateFolder::ReadSmallFile(path, MAX_FILE_BYTES); }
 
 bool Rendezvous::Publish(const Record& r) {
     if (!ok() || !IsAddress(r.address)) return false;

@@ -1,4 +1,4 @@
-#include "platform/bluetooth/FrameDecoder.h"
+#include "platform/net/FrameDecoder.h"
 
 #include <cstdint>
 

@@ -1,0 +1,144 @@
+// Real game processes form a Wi-Fi Direct group through the screens and play over TCP on
+// 127.0.0.1: a host and two clients, the host and one client playing a whole match while
+// the other watches and is then killed (the ping round finds it gone); and a host killed
+// mid-match, which sends its client back to the Wi-Fi Direct screen.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/GameProcesses.h"
+
+namespace quenlit::test {
+namespace {
+
+// A port free on loopback right now, for this test's host.
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+class TwoProcessWifiTest : public GameProcesses {
+protected:
+    std::vector<std::string> settings{"wifi-port=" + std::to_string(FreePort())};
+
+    static std::string Host(bool waitForCarol) {
+        return std::string("call MainMenuUI.WifiGame\n"
+                           "call WifiP2pUI.StartHost\n"
+                           "until ev=wifi callback=onGroupFormed timeout=20\n"
+                           "until ev=recv text~=<pn>Bob</pn> timeout=60\n") +
+               (waitForCarol ? "until ev=recv text~=<pn>Carol</pn> timeout=60\n" : "") +
+               "call WifiP2pUI.HostStartGame\n"
+               "call GameSetupUI.Ready\n"
+               "until ev=game timeout=30\n";
+    }
+    static std::string Join() {
+        return "call MainMenuUI.WifiGame\n"
+               "call WifiP2pUI.ShowDiscoveryPanel\n"
+               "until ev=wifi callback=onDeviceFound a1=Alice timeout=20\n"
+               "frames 2\n"
+               "call WifiP2pUI.OnFoundDeviceClickNamed Alice\n"
+               "until ev=screen panel=GameSetupUI timeout=30\n"
+               "call GameSetupUI.Ready\n"
+               "until ev=game timeout=30\n";
+    }
+
+    // Game-time round trips of the host's own sides: from the send of each counted type 34
+    // to the last confirmation of it (one per client).
+    std::vector<double> HostRoundTrips(int clients) const {
+        std::map<std::string, double> sent;
+        std::map<std::string, std::pair<int, double>> confirmed;
+        std::istringstream in(Read("Alice.log"));
+        for (std::string line; std::getline(in, line);) {
+            auto field = [&](const std::string& key) {
+                std::size_t at = line.find("\"" + key + "\":");
+                if (at == std::string::npos) return std::string();
+                at += key.size() + 3;
+                if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+                return line.substr(at, line.find_first_of(",}", at) - at);
+            };
+            std::string text = field("text");
+            auto idOf = [&](const std::string& t) {
+                std::size_t a = t.find("<_i>"), b = t.find("</_i>");
+                return a == std::string::npos ? std::string() : t.substr(a + 4, b - a - 4);
+            };
+            if (line.find("\"ev\":\"send\"") != std::string::npos && text.find("<_t>34</_t>") != std::string::npos && text.find("<_mf>") == std::string::npos)
+                sent[idOf(text)] = std::stod(field("t"));
+            if (line.find("\"ev\":\"recv\"") != std::string::npos && text.starts_with("<m><_t>0</_t>")) {
+                std::string id = idOf(text);
+                if (sent.count(id)) confirmed[id] = {confirmed[id].first + 1, std::stod(field("t"))};
+            }
+        }
+        std::vector<double> out;
+        for (auto& [id, t] : sent)
+            if (confirmed[id].first >= clients) out.push_back(confirmed[id].second - t);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(TwoProcessWifiTest, AGroupOfThreePlaysAMatchAndAKilledWatcherIsFoundByThePingRound) {
+    const std::vector<int> movers = MoversInIdOrder(5);
+    // Carol is killed after a side of Bob's that the host answers: the host waits until the
+    // ping round has reported her gone, then plays on.
+    std::size_t k = 1;
+    while (!(movers[k] == 1 && movers[k + 1] == 0)) ++k;
+    std::string hostMoves = Moves(0, movers);
+    std::string marker = "until ev=side id=" + std::to_string(k) + "\n";
+    hostMoves.insert(hostMoves.find(marker) + marker.size(),
+                     "until ev=toast text=Carol_has_left timeout=30\nuntil ev=dialog name=hostConnectionInfoPanel visible=false timeout=10\n");
+    pid_t h = Start("Alice", Host(true) + hostMoves + "until ev=result timeout=30\nframes 30\nquit\n", settings);
+    ASSERT_TRUE(WaitForLog("Alice", "\"callback\":\"onGroupFormed\"", 20)) << Read("Alice.err");
+    pid_t b = Start("Bob", Join() + Moves(1, movers) + "until ev=result timeout=60\nframes 30\nquit\n", settings);
+    ASSERT_TRUE(WaitForLog("Bob", "<pn>Alice</pn>", 30)) << Read("Bob.err");
+    pid_t c = Start("Carol", Join() + "until ev=result timeout=120\nquit\n", settings);
+    ASSERT_TRUE(WaitForLog("Carol", "\"ev\":\"side\",\"id\":" + std::to_string(k) + ",", 60)) << Read("Carol.err");
+    Kill(c);
+    EXPECT_EQ(Wait(b, 120), 0) << Read("Bob.err");
+    EXPECT_EQ(Wait(h, 30), 0) << Read("Alice.err");
+
+    std::vector<std::string> a = Sides("Alice");
+    EXPECT_EQ(a.size(), movers.size());
+    EXPECT_EQ(Sides("Bob"), a);
+    std::string la = Read("Alice.log"), lb = Read("Bob.log");
+    EXPECT_NE(la.find("<m><_i>0</_i><_t>3</_t>"), std::string::npos) << "no ping round";
+    EXPECT_NE(lb.find("\"text\":\"Carol has left\""), std::string::npos);
+    EXPECT_EQ(la.find("\"ev\":\"error\""), std::string::npos) << la;
+    EXPECT_EQ(lb.find("\"ev\":\"error\""), std::string::npos) << lb;
+
+    std::vector<double> rtt = HostRoundTrips(1);
+    ASSERT_FALSE(rtt.empty());
+    if (::getenv("QUENLIT_PRINT_FIGURES"))
+        std::printf("host side round trips: %zu, median %.1f ms, p99 %.1f ms\n", rtt.size(), 1000 * rtt[rtt.size() / 2],
+                    1000 * rtt[std::min(rtt.size() - 1, rtt.size() * 99 / 100)]);
+}
+
+TEST_F(TwoProcessWifiTest, AHostKilledMidMatchSendsItsClientBackToTheWifiDirectScreen) {
+    pid_t h = Start("Alice", Host(false) + "side 0\nuntil ev=side id=1 timeout=30\nframes 600\nquit\n", settings);
+    ASSERT_TRUE(WaitForLog("Alice", "\"callback\":\"onGroupFormed\"", 20)) << Read("Alice.err");
+    pid_t b = Start("Bob",
+                    Join() + "until ev=side id=0 timeout=30\nside 1\n"
+                             "until ev=toast text=Alice_has_left timeout=30\nuntil ev=screen panel=WifiP2pUI timeout=10\nquit\n",
+                    settings);
+    ASSERT_TRUE(WaitForLog("Alice", "\"ev\":\"side\",\"id\":1,", 60)) << Read("Alice.err") << Read("Bob.err");
+    Kill(h);
+    EXPECT_EQ(Wait(b, 60), 0) << Read("Bob.err");
+}
+
+}  // namespace
+}  // namespace quenlit::test
