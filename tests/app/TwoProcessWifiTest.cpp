@@ -140,5 +140,23 @@ TEST_F(TwoProcessWifiTest, AHostKilledMidMatchSendsItsClientBackToTheWifiDirectS
     EXPECT_EQ(Wait(b, 60), 0) << Read("Bob.err");
 }
 
+// Faults a person can cause: a search that fails (busy), then Wi-Fi switched off on the
+// host mid-match. The host returns to the menu with "Wi-Fi disabled"; its client finds the
+// host gone and returns to the Wi-Fi Direct screen.
+TEST_F(TwoProcessWifiTest, AFailedSearchIsToldAndWifiSwitchedOffMidMatchEndsItForBoth) {
+    pid_t h = Start("Alice", Host(false) + "side 0\nuntil ev=side id=1 timeout=30\ncall WifiP2p.SetWifiEnabled off\n"
+                                           "until ev=screen panel=MainMenuUI timeout=10\nuntil ev=toast text=Wi-Fi_disabled timeout=10\nquit\n",
+                    settings);
+    ASSERT_TRUE(WaitForLog("Alice", "\"callback\":\"onGroupFormed\"", 20)) << Read("Alice.err");
+    std::string join = Join();
+    join.insert(0, "call WifiP2p.InjectFailure discoverPeers 2\ncall MainMenuUI.WifiGame\ncall WifiP2pUI.ShowDiscoveryPanel\n"
+                   "until ev=toast text=Wi-Fi_Direct_is_busy timeout=10\n");
+    pid_t b = Start("Bob", join + "until ev=side id=0 timeout=30\nside 1\n"
+                                  "until ev=toast text=Alice_has_left timeout=30\nuntil ev=screen panel=WifiP2pUI timeout=10\nquit\n",
+                    settings);
+    EXPECT_EQ(Wait(b, 90), 0) << Read("Bob.err");
+    EXPECT_EQ(Wait(h, 30), 0) << Read("Alice.err");
+}
+
 }  // namespace
 }  // namespace quenlit::test
