@@ -122,30 +122,12 @@ std::optional<Rendezvous::Record> Rendezvous::Find(const std::string& address) {
 }
 
 std::vector<Rendezvous::Record> Rendezvous::LiveRecords() {
-    std::vector<Record> out;
-    if (!ok()) return out;
-    DIR* d = opendir(mDir.c_str());
-    if (!d) return out;
-    std::vector<std::string> files;
-    while (dirent* e = readdir(d)) {
-        std::string f = e->d_name;
-        if (f.rfind("host-", 0) == 0 && f.size() == 5 + 17 + 4 && f.compare(f.size() - 4, 4, ".rec") == 0) files.push_back(f);
-    }
-    closedir(d);
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) {
-        auto text = ReadSmallFile(mDir + "/" + f);
-        if (!text) continue;
-        auto r = ParseRecord(*text);
-        if (!r || "host-" + FileKey(r->address) + ".rec" != f) continue;
-        if (!ProcessAlive(r->pid)) {
-            // Left behind by a game that ended without cleaning up.
-            unlink((mDir + "/" + f).c_str());
-            continue;
-        }
-        out.push_back(*r);
-    }
-    return out;
+    if (!ok()) return {};
+    return PrivateFolder::LiveRecords<Record>(mDir, "host-", MAX_FILE_BYTES, [this](const std::string& f, const std::string& text) {
+        auto r = ParseRecord(text);
+        if (r && "host-" + FileKey(r->address) + ".rec" != f) r.reset();
+        return r;
+    });
 }
 
 void Rendezvous::AddPaired(const std::string& self, const Peer& peer) {

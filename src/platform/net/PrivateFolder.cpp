@@ -1,10 +1,12 @@
 #include "platform/net/PrivateFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -96,5 +98,21 @@ std::optional<std::string> PrivateFolder::ReadSmallFile(const std::string& path,
 }
 
 bool PrivateFolder::ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+std::vector<std::string> PrivateFolder::RecordFiles(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> files;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return files;
+    const std::size_t size = prefix.size() + 17 + 4;
+    while (dirent* e = readdir(d)) {
+        std::string f = e->d_name;
+        if (f.rfind(prefix, 0) == 0 && f.size() == size && f.compare(f.size() - 4, 4, ".rec") == 0) files.push_back(f);
+    }
+    closedir(d);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void PrivateFolder::Remove(const std::string& path) { unlink(path.c_str()); }
 
 }  // namespace quenlit::platform

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quenlit::platform {
 
@@ -24,6 +25,31 @@ public:
     // The file's content when it is a regular file (not a link) of at most maxBytes.
     static std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes);
     static bool ProcessAlive(long pid);
+
+    // The records in `dir` named `prefix`, a 17-character key and ".rec", in name order.
+    // `parse` reads one (its file name and text) into a Record with a `pid`, or nothing
+    // when it is not a sound record filed under its own name. Records whose writer no
+    // longer runs were left behind by a game that ended without cleaning up: removed.
+    template <class Record, class Parse>
+    static std::vector<Record> LiveRecords(const std::string& dir, const std::string& prefix, std::size_t maxBytes, Parse parse) {
+        std::vector<Record> out;
+        for (const std::string& f : RecordFiles(dir, prefix)) {
+            auto text = ReadSmallFile(dir + "/" + f, maxBytes);
+            if (!text) continue;
+            std::optional<Record> r = parse(f, *text);
+            if (!r) continue;
+            if (!ProcessAlive(r->pid)) {
+                Remove(dir + "/" + f);
+                continue;
+            }
+            out.push_back(*r);
+        }
+        return out;
+    }
+
+private:
+    static std::vector<std::string> RecordFiles(const std::string& dir, const std::string& prefix);
+    static void Remove(const std::string& path);
 };
 
 }  // namespace quenlit::platform

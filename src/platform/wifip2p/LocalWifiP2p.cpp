@@ -1,10 +1,7 @@
 #include "platform/wifip2p/LocalWifiP2p.h"
 
-#include <map>
-#include <optional>
-
-#include "platform/JavaBridge.h"
 #include "platform/net/LocalAddress.h"
+#include "platform/net/LocalInstall.h"
 #include "platform/wifip2p/LocalWifiP2pBackend.h"
 #include "platform/wifip2p/WifiP2pPlugin.h"
 
@@ -12,53 +9,21 @@ namespace quenlit::platform {
 
 namespace {
 
-// Main thread only, as the class registry is.
-struct Installed {
-    bool active = false;
-    std::optional<JavaBridge::JavaClass> previous;
-    std::optional<LocalWifiP2pOptions> defaults;
-    std::map<const engine::World*, LocalWifiP2pOptions> perWorld;
-};
-
-Installed& State() {
-    static Installed installed;
-    return installed;
-}
-
-void Register() {
-    Installed& s = State();
-    if (s.active) return;
-    s.previous = JavaBridge::Register(WifiP2pPlugin::CLASS_NAME, WifiP2pPlugin::Definition([](engine::World& world) -> std::unique_ptr<LocalWifiP2pBackend> {
-        Installed& st = State();
-        auto it = st.perWorld.find(&world);
-        if (it != st.perWorld.end()) return std::make_unique<LocalWifiP2pBackend>(it->second);
-        if (st.defaults) return std::make_unique<LocalWifiP2pBackend>(*st.defaults);
-        return nullptr;
-    }));
-    s.active = true;
-}
+using Installed = LocalInstall<LocalWifiP2pOptions, LocalWifiP2pBackend, WifiP2pPlugin>;
 
 }  // namespace
 
 void LocalWifiP2p::Install(LocalWifiP2pOptions options) {
-    State().defaults = std::move(options);
-    Register();
+    Installed::Instance().Install(std::move(options));
 }
 
 void LocalWifiP2p::Install(engine::World& world, LocalWifiP2pOptions options) {
-    State().perWorld[&world] = std::move(options);
-    Register();
+    Installed::Instance().Install(world, std::move(options));
 }
 
 void LocalWifiP2p::Uninstall() {
-    Installed& s = State();
     LocalWifiP2pBackend::ResetProcessState();
-    if (!s.active) return;
-    if (s.previous)
-        JavaBridge::Register(WifiP2pPlugin::CLASS_NAME, *s.previous);
-    else
-        JavaBridge::Unregister(WifiP2pPlugin::CLASS_NAME);
-    s = Installed{};
+    Installed::Instance().Uninstall();
 }
 
 void LocalWifiP2p::SetWifiEnabled(bool on) { LocalWifiP2pBackend::SetAllWifi(on); }

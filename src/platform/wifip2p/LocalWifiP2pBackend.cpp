@@ -1,10 +1,5 @@
 #include "platform/wifip2p/LocalWifiP2pBackend.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <thread>
 
-#include "platform/net/FrameDecoder.h"
+#include "platform/net/LinkLoop.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/wifip2p/WifiP2pEvents.h"
 #include "platform/wifip2p/WifiRendezvous.h"
@@ -29,11 +23,8 @@ namespace quenlit::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* LINK_HEADER = "quenlit-wifi 1";
 constexpr const char* GROUP_HEADER = "quenlit-wifi-group 1";
-constexpr std::size_t READ_CHUNK = 16 * 1024;
 
 // Android's values.
 constexpr int WIFI_DISABLING = 0, WIFI_DISABLED = 1, WIFI_ENABLING = 2, WIFI_ENABLED = 3;
@@ -62,14 +53,6 @@ std::optional<Fields> ParseFields(const std::string& text, const char* header, s
 
 std::string LinkHandshake(const std::string& address, const std::string& name, const std::string& host) {
     return std::string(LINK_HEADER) + "\naddress=" + address + "\nname=" + name + "\nhost=" + host + "\n";
-}
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
 }
 
 bool ValidPort(int port) { return port >= 1 && port <= 65535; }
@@ -101,42 +84,26 @@ std::optional<int> TakeFailure(const std::string& action) {
 
 }  // namespace
 
-struct LocalWifiP2pBackend::Io {
-    struct Link {
+struct LocalWifiP2pBackend::Io : LinkLoop {
+    struct Link : LinkLoop::Link {
         // Negotiation asked of us / by us; a client of our match / our connection to a host.
         enum class Kind { ControlIn, ControlOut, FromClient, ToHost };
-        enum class Phase { Connecting, Handshake, Open };
-        Kind kind;
-        int fd = -1;
-        Phase phase = Phase::Handshake;
-        std::string peer;  // ControlOut, ToHost: the device asked for; FromClient: set by its handshake
-        FrameDecoder in;
-        std::string out;
-        std::size_t outOffset = 0;
-        Clock::time_point deadline;
+        explicit Link(Kind k) : kind(k) {}
+        Kind kind;  // peer: ControlOut, ToHost: the device asked for; FromClient: set by its handshake
         int port = 0;           // ToHost: the host's port, for another try
         bool answered = false;  // ControlIn: the one question was answered
-        bool dead = false;
         bool match() const { return kind == Kind::FromClient || kind == Kind::ToHost; }
-        std::size_t pending() const { return out.size() - outOffset; }
     };
-    struct Timer {
-        Clock::time_point when;
-        std::function<void()> run;
-    };
+    static Link& As(LinkLoop::Link& l) { return static_cast<Link&>(l); }
+    static const Link& As(const LinkLoop::Link& l) { return static_cast<const Link&>(l); }
     enum class Group { None, Owner, Member };
+
+    Io() : LinkLoop("Wi-Fi Direct", MAX_LINKS, MAX_PENDING_BYTES, HANDSHAKE_SECONDS) {}
 
     LocalWifiP2pOptions options;
     std::string address;
     std::string name;
     std::shared_ptr<WifiP2pEvents> events;
-
-    // Shared with the main thread.
-    std::thread thread;
-    std::mutex mutex;
-    std::vector<std::function<void()>> commands;
-    bool stopping = false;
-    int wake[2] = {-1, -1};
 
     // The I/O thread's own.
     std::unique_ptr<WifiRendezvous> rendezvous;
@@ -146,29 +113,12 @@ struct LocalWifiP2pBackend::Io {
     std::string groupOwner;
     int controlFd = -1, controlPort = 0;
     int hostFd = -1, hostPort = 0;
-    std::vector<std::unique_ptr<Link>> links;
-    std::vector<Timer> timers;
     bool discovering = false;
     bool discoveryHeld = false;  // asked for or running while paused: starts on resume
     std::uint64_t discoveryGen = 0;
     std::uint64_t clientGen = 0;
 
-    // --- any thread ---
-
-    void Post(std::function<void()> command) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (stopping || wake[1] < 0) return;
-            commands.push_back(std::move(command));
-        }
-        char b = 1;
-        // A full pipe already means "wake up".
-        [[maybe_unused]] ssize_t n = write(wake[1], &b, 1);
-    }
-
     // --- I/O thread ---
-
-    void After(int ms, std::function<void()> run) { timers.push_back({Clock::now() + std::chrono::milliseconds(ms), std::move(run)}); }
 
     void Run(bool startOn) {
         rendezvous = std::make_unique<WifiRendezvous>(options.rendezvousDir);
@@ -176,99 +126,28 @@ struct LocalWifiP2pBackend::Io {
         if (startOn) SwitchOn(false);
         events->Initialized(wifiOn ? WIFI_ENABLED : WIFI_DISABLED, true);
         events->ThisDeviceChanged(wifiOn ? DEVICE_AVAILABLE : DEVICE_UNAVAILABLE, name, address, false);
-        for (;;) {
-            std::vector<std::function<void()>> todo;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (stopping) break;
-                todo.swap(commands);
-            }
-            for (auto& c : todo) c();
-            RunTimers();
-            CloseOverdue();
-            Reap();
-
-            std::vector<pollfd> fds;
-            fds.push_back({wake[0], POLLIN, 0});
-            const int control = controlFd, host = hostFd;
-            if (control >= 0) fds.push_back({control, POLLIN, 0});
-            if (host >= 0) fds.push_back({host, POLLIN, 0});
-            const std::size_t firstLink = fds.size();
-            for (auto& l : links) {
-                short want = POLLIN;
-                if (l->phase == Link::Phase::Connecting || l->pending() > 0) want |= POLLOUT;
-                fds.push_back({l->fd, want, 0});
-            }
-            int n = poll(fds.data(), fds.size(), NextTimeoutMs());
-            if (n < 0 && errno != EINTR) {
-                std::fprintf(stderr, "Wi-Fi Direct: poll failed: %s\n", std::strerror(errno));
-                break;
-            }
-            if (n <= 0) continue;
-            if (fds[0].revents) DrainWake();
-            for (std::size_t i = 1; i < firstLink; ++i) {
-                if (!(fds[i].revents & POLLIN)) continue;
-                if (fds[i].fd == control && controlFd == control) Accept(controlFd, Link::Kind::ControlIn);
-                if (fds[i].fd == host && hostFd == host) Accept(hostFd, Link::Kind::FromClient);
-            }
-            // Accept may have added links after these; they are polled next time round.
-            for (std::size_t i = 0; i + firstLink < fds.size(); ++i)
-                if (fds[firstLink + i].revents && !links[i]->dead) Service(*links[i], fds[firstLink + i].revents);
-            Reap();
-        }
-        for (auto& l : links) Close(*l, false);
-        links.clear();
+        Loop();
         CloseListener(hostFd, hostPort);
         CloseListener(controlFd, controlPort);
         rendezvous->Withdraw(address);
     }
 
-    void DrainWake() {
-        char buf[64];
-        while (read(wake[0], buf, sizeof buf) > 0) {
-        }
+    std::vector<int> Listeners() const override {
+        std::vector<int> fds;
+        if (controlFd >= 0) fds.push_back(controlFd);
+        if (hostFd >= 0) fds.push_back(hostFd);
+        return fds;
     }
-
-    void RunTimers() {
-        const Clock::time_point now = Clock::now();
-        std::vector<Timer> due;
-        for (auto it = timers.begin(); it != timers.end();) {
-            if (it->when <= now) {
-                due.push_back(std::move(*it));
-                it = timers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (Timer& t : due) t.run();
+    void ListenerReady(int fd) override {
+        if (fd == controlFd) Accept(controlFd, Link::Kind::ControlIn);
+        if (fd == hostFd) Accept(hostFd, Link::Kind::FromClient);
     }
+    bool Carries(const LinkLoop::Link& l) const override { return As(l).match(); }
+    void SendError(const std::string& text) override { events->Error("WifiP2p", "sendMessage", text); }
 
-    int NextTimeoutMs() {
-        Clock::time_point next = Clock::now() + std::chrono::seconds(1);
-        for (const Timer& t : timers) next = std::min(next, t.when);
-        for (const auto& l : links)
-            if (l->phase != Link::Phase::Open) next = std::min(next, l->deadline);
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1;
-        return static_cast<int>(std::clamp<long long>(ms, 0, 1000));
-    }
-
-    void CloseOverdue() {
-        const Clock::time_point now = Clock::now();
-        for (auto& l : links)
-            if (!l->dead && l->phase != Link::Phase::Open && now >= l->deadline) Close(*l, true);
-    }
-
-    void Reap() {
-        links.erase(std::remove_if(links.begin(), links.end(), [](const auto& l) { return l->dead; }), links.end());
-    }
-
-    // Closing a connection we were asked to close tells nobody; otherwise the game hears
-    // of it: a negotiation or a connection attempt failed, or the peers changed.
-    void Close(Link& l, bool report) {
-        if (l.dead) return;
-        close(l.fd);
-        l.dead = true;
-        if (!report) return;
+    // A negotiation or a connection attempt failed, or the peers changed.
+    void LinkLost(LinkLoop::Link& base) override {
+        Link& l = As(base);
         if (l.kind == Link::Kind::ControlOut) {
             events->Failure("connect", REASON_ERROR);
         } else if (l.match() && l.phase == Link::Phase::Open) {
@@ -282,13 +161,7 @@ struct LocalWifiP2pBackend::Io {
 
     void CloseAll(std::initializer_list<Link::Kind> kinds) {
         for (auto& l : links)
-            if (std::find(kinds.begin(), kinds.end(), l->kind) != kinds.end()) Close(*l, false);
-    }
-
-    Link* OpenMatchLink(const std::string& peer) {
-        for (auto& l : links)
-            if (!l->dead && l->match() && l->phase == Link::Phase::Open && l->peer == peer) return l.get();
-        return nullptr;
+            if (std::find(kinds.begin(), kinds.end(), As(*l).kind) != kinds.end()) Close(*l, false);
     }
 
     void CloseListener(int& fd, int& port) {
@@ -297,21 +170,7 @@ struct LocalWifiP2pBackend::Io {
         port = 0;
     }
 
-    // A listening socket on 127.0.0.1 (port 0: any free one); -1 and `why` on failure.
-    static int Listen(int port, int& boundPort, std::string& why) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        int yes = 1;
-        sockaddr_in a = Loopback(port);
-        socklen_t len = sizeof a;
-        if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(fd, MAX_LINKS) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            why = std::strerror(errno);
-            if (fd >= 0) close(fd);
-            return -1;
-        }
-        boundPort = ntohs(a.sin_port);
-        return fd;
-    }
+    static int Listen(int port, int& boundPort, std::string& why) { return LinkLoop::Listen(port, MAX_LINKS, true, boundPort, why); }
 
     void Publish() {
         if (!wifiOn) return;
@@ -454,7 +313,7 @@ struct LocalWifiP2pBackend::Io {
         if (!wifiOn) return events->Failure("connect", REASON_BUSY);
         if (!LocalAddress::IsAddress(peer) || peer == address) return events->Failure("connect", REASON_ERROR);
         for (auto& l : links)
-            if (!l->dead && l->kind == Link::Kind::ControlOut) return events->Failure("connect", REASON_BUSY);
+            if (!l->dead && As(*l).kind == Link::Kind::ControlOut) return events->Failure("connect", REASON_BUSY);
         if (group == Group::Member) {
             if (peer == groupOwner) return events->GroupFormed(false, peer);
             return events->Failure("connect", REASON_BUSY);
@@ -465,25 +324,13 @@ struct LocalWifiP2pBackend::Io {
             SetGroup(Group::Member, peer);
             return events->GroupFormed(false, peer);
         }
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a = Loopback(record->controlPort);
-        if (fd < 0) return events->Failure("connect", REASON_ERROR);
-        auto l = std::make_unique<Link>();
-        l->kind = Link::Kind::ControlOut;
-        l->fd = fd;
+        auto l = std::make_unique<Link>(Link::Kind::ControlOut);
         l->peer = peer;
         l->deadline = Clock::now() + std::chrono::seconds(HANDSHAKE_SECONDS);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            l->phase = Link::Phase::Handshake;
-        } else if (errno == EINPROGRESS) {
-            l->phase = Link::Phase::Connecting;
-        } else {
-            close(fd);
-            return events->Failure("connect", REASON_ERROR);
-        }
-        Link& link = *l;
-        links.push_back(std::move(l));
-        Queue(link, std::string(GROUP_HEADER) + "\naddress=" + address + "\nname=" + name + "\nowner=" + (group == Group::Owner ? "1" : "0") + "\n");
+        int err = 0;
+        LinkLoop::Link* link = LinkLoop::Connect(std::move(l), record->controlPort, err);
+        if (!link) return events->Failure("connect", REASON_ERROR);
+        Queue(*link, std::string(GROUP_HEADER) + "\naddress=" + address + "\nname=" + name + "\nowner=" + (group == Group::Owner ? "1" : "0") + "\n");
     }
 
     // A peer asks to form a group with us (see LocalWifiP2p for the rule).
@@ -560,28 +407,15 @@ struct LocalWifiP2pBackend::Io {
     // a refused connection is tried again until the deadline.
     void ConnectToHost(const std::string& host, int port, Clock::time_point deadline, std::uint64_t gen) {
         if (gen != clientGen) return;
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) return events->ConnectFailed(host);
-        sockaddr_in a = Loopback(port);
-        auto l = std::make_unique<Link>();
-        l->kind = Link::Kind::ToHost;
-        l->fd = fd;
+        auto l = std::make_unique<Link>(Link::Kind::ToHost);
         l->peer = host;
         l->port = port;
         l->deadline = deadline;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            l->phase = Link::Phase::Handshake;
-        } else if (errno == EINPROGRESS) {
-            l->phase = Link::Phase::Connecting;
-        } else {
-            const int err = errno;
-            close(fd);
-            RetryOrFail(err, host, port, deadline, gen);
-            return;
-        }
-        Link& link = *l;
-        links.push_back(std::move(l));
-        Queue(link, LinkHandshake(address, name, host));
+        int err = 0;
+        // A socket that cannot be made fails at once: only a refusal is tried again.
+        LinkLoop::Link* link = LinkLoop::Connect(std::move(l), port, err);
+        if (!link) return RetryOrFail(err, host, port, deadline, gen);
+        Queue(*link, LinkHandshake(address, name, host));
     }
     void RetryOrFail(int err, const std::string& host, int port, Clock::time_point deadline, std::uint64_t gen) {
         if (err == ECONNREFUSED && Clock::now() + std::chrono::milliseconds(RETRY_MS) < deadline)
@@ -591,72 +425,25 @@ struct LocalWifiP2pBackend::Io {
     }
 
     void Accept(int listenFd, Link::Kind kind) {
-        for (;;) {
-            int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;
-            if (links.size() >= static_cast<std::size_t>(MAX_LINKS)) {
-                close(fd);
-                continue;
-            }
-            auto l = std::make_unique<Link>();
-            l->kind = kind;
-            l->fd = fd;
-            l->deadline = Clock::now() + std::chrono::seconds(HANDSHAKE_SECONDS);
-            links.push_back(std::move(l));
-        }
+        LinkLoop::Accept(listenFd, [kind]() -> std::unique_ptr<LinkLoop::Link> {
+            auto l = std::make_unique<Link>(kind);
+            // A negotiation asked of us that breaks off concerns nobody.
+            l->reportLoss = kind != Link::Kind::ControlIn;
+            return l;
+        });
     }
 
-    void Service(Link& l, short revents) {
-        if (l.phase == Link::Phase::Connecting) {
-            if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
-            int err = 0;
-            socklen_t len = sizeof err;
-            if (getsockopt(l.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-            if (err != 0) {
-                if (l.kind == Link::Kind::ToHost) {
-                    const std::string host = l.peer;
-                    const int port = l.port;
-                    Close(l, false);
-                    RetryOrFail(err, host, port, l.deadline, clientGen);
-                } else {
-                    Close(l, true);
-                }
-                return;
-            }
-            l.phase = Link::Phase::Handshake;
-        }
-        if (revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(l);
-        if (!l.dead && l.pending() > 0) Flush(l);
+    void ConnectError(LinkLoop::Link& base, int err) override {
+        Link& l = As(base);
+        if (l.kind != Link::Kind::ToHost) return Close(l, true);
+        const std::string host = l.peer;
+        const int port = l.port;
+        Close(l, false);
+        RetryOrFail(err, host, port, l.deadline, clientGen);
     }
 
-    void ReadFrom(Link& l) {
-        char buf[READ_CHUNK];
-        // A few reads a turn, so one busy peer cannot starve the others.
-        for (int round = 0; round < 8 && !l.dead; ++round) {
-            ssize_t n = recv(l.fd, buf, sizeof buf, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-            if (n <= 0) {
-                Close(l, l.kind != Link::Kind::ControlIn);
-                return;
-            }
-            l.in.Feed(buf, static_cast<std::size_t>(n));
-            std::string payload;
-            for (;;) {
-                FrameDecoder::Result r = l.in.Next(payload);
-                if (r == FrameDecoder::Result::NeedMore) break;
-                if (r == FrameDecoder::Result::TooLong) {
-                    // The peer broke the framing: nothing it sends can be trusted now.
-                    Close(l, l.kind != Link::Kind::ControlIn);
-                    return;
-                }
-                HandleFrame(l, payload);
-                if (l.dead) return;
-            }
-        }
-    }
-
-    void HandleFrame(Link& l, const std::string& payload) {
+    void HandleFrame(LinkLoop::Link& base, const std::string& payload) override {
+        Link& l = As(base);
         switch (l.kind) {
             case Link::Kind::ControlIn:
                 // One question per connection.
@@ -687,68 +474,13 @@ struct LocalWifiP2pBackend::Io {
         // claims our address or one already connected, asks for another host, or we
         // stopped accepting.
         if (!f || !LocalAddress::IsAddress(f->at("address")) || f->at("address") == address || f->at("host") != address || hostFd < 0 ||
-            OpenMatchLink(f->at("address")))
+            OpenLink(f->at("address")))
             return Close(l, false);
         l.peer = f->at("address");
         l.phase = Link::Phase::Open;
         Queue(l, LinkHandshake(address, name, address));
         if (l.dead) return;
         events->PeerConnected(l.peer);
-    }
-
-    void Queue(Link& l, const std::string& payload) {
-        std::optional<std::string> frame = FrameDecoder::Encode(payload);
-        if (!frame) return;
-        l.out += *frame;
-        if (l.phase != Link::Phase::Connecting) Flush(l);
-    }
-
-    void Flush(Link& l) {
-        while (l.pending() > 0) {
-            ssize_t n = send(l.fd, l.out.data() + l.outOffset, l.pending(), MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            if (n <= 0) {
-                Close(l, l.kind != Link::Kind::ControlIn);
-                return;
-            }
-            l.outOffset += static_cast<std::size_t>(n);
-        }
-        if (l.outOffset == l.out.size()) {
-            l.out.clear();
-            l.outOffset = 0;
-        } else if (l.outOffset > 64 * 1024) {
-            l.out.erase(0, l.outOffset);
-            l.outOffset = 0;
-        }
-    }
-
-    void Send(const std::vector<std::string>* to, const std::string& message) {
-        std::optional<std::string> frame = FrameDecoder::Encode(message);
-        if (!frame) return events->Error("WifiP2p", "sendMessage", "message too long: " + std::to_string(message.size()) + " bytes");
-        std::vector<Link*> targets;
-        if (to) {
-            for (const std::string& a : *to) {
-                if (Link* l = OpenMatchLink(a))
-                    targets.push_back(l);
-                else
-                    events->Error("WifiP2p", "sendMessage", "connection to " + a + " closed");
-            }
-        } else {
-            for (auto& l : links)
-                if (!l->dead && l->match() && l->phase == Link::Phase::Open) targets.push_back(l.get());
-        }
-        for (Link* l : targets) {
-            if (l->dead) continue;
-            if (l->pending() + frame->size() > MAX_PENDING_BYTES) {
-                // A peer that stops reading is cut off rather than buffered for without end.
-                events->Error("WifiP2p", "sendMessage", "send buffer full, connection to " + l->peer + " closed");
-                Close(*l, true);
-                continue;
-            }
-            l->out += *frame;
-            Flush(*l);
-        }
     }
 
     void Disconnect() {
@@ -772,11 +504,11 @@ const std::string& LocalWifiP2pBackend::name() const { return mIo->name; }
 
 void LocalWifiP2pBackend::Initialize(std::shared_ptr<WifiP2pEvents> events) {
     Io& io = *mIo;
-    if (io.thread.joinable()) return;
+    if (io.running()) return;
     io.events = std::move(events);
-    if (pipe2(io.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-        io.wake[0] = io.wake[1] = -1;
-        io.events->Error("WifiP2p", "initialize", std::string("no wake pipe: ") + std::strerror(errno));
+    std::string why;
+    if (!io.OpenWake(why)) {
+        io.events->Error("WifiP2p", "initialize", "no wake pipe: " + why);
         return;
     }
     bool on = false;
@@ -786,7 +518,7 @@ void LocalWifiP2pBackend::Initialize(std::shared_ptr<WifiP2pEvents> events) {
         on = io.options.wifiOn && r.wifiEnabled;
         r.devices.push_back(this);
     }
-    io.thread = std::thread([&io, on] { io.Run(on); });
+    io.Start([&io, on] { io.Run(on); });
 }
 
 void LocalWifiP2pBackend::Clear() {
@@ -796,19 +528,7 @@ void LocalWifiP2pBackend::Clear() {
         std::lock_guard<std::mutex> lock(r.mutex);
         r.devices.erase(std::remove(r.devices.begin(), r.devices.end(), this), r.devices.end());
     }
-    if (io.thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(io.mutex);
-            io.stopping = true;
-        }
-        char b = 1;
-        [[maybe_unused]] ssize_t n = write(io.wake[1], &b, 1);
-        io.thread.join();
-    }
-    for (int& fd : io.wake) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
+    io.Stop();
 }
 
 void LocalWifiP2pBackend::SetWifi(bool on) {
@@ -890,7 +610,7 @@ void LocalWifiP2pBackend::HostRemoveConnection(const std::string& address) {
     Io* io = mIo.get();
     io->Post([io, address] {
         for (auto& l : io->links)
-            if (l->kind == Io::Link::Kind::FromClient && l->phase == Io::Link::Phase::Open && l->peer == address) io->Close(*l, false);
+            if (Io::As(*l).kind == Io::Link::Kind::FromClient && l->phase == Io::Link::Phase::Open && l->peer == address) io->Close(*l, false);
     });
 }
 

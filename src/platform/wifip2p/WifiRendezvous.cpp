@@ -104,30 +104,12 @@ std::optional<WifiRendezvous::Record> WifiRendezvous::Find(const std::string& ad
 }
 
 std::vector<WifiRendezvous::Record> WifiRendezvous::LiveRecords() {
-    std::vector<Record> out;
-    if (!ok()) return out;
-    DIR* d = opendir(mDir.c_str());
-    if (!d) return out;
-    std::vector<std::string> files;
-    while (dirent* e = readdir(d)) {
-        std::string f = e->d_name;
-        if (f.rfind("dev-", 0) == 0 && f.size() == 4 + 17 + 4 && f.compare(f.size() - 4, 4, ".rec") == 0) files.push_back(f);
-    }
-    closedir(d);
-    std::sort(files.begin(), files.end());
-    for (const std::string& f : files) {
-        auto text = PrivateFolder::ReadSmallFile(mDir + "/" + f, MAX_FILE_BYTES);
-        if (!text) continue;
-        auto r = Parse(*text);
-        if (!r || FileName(r->address) != f) continue;
-        if (!PrivateFolder::ProcessAlive(r->pid)) {
-            // Left behind by a game that ended without cleaning up.
-            unlink((mDir + "/" + f).c_str());
-            continue;
-        }
-        out.push_back(*r);
-    }
-    return out;
+    if (!ok()) return {};
+    return PrivateFolder::LiveRecords<Record>(mDir, "dev-", MAX_FILE_BYTES, [](const std::string& f, const std::string& text) {
+        auto r = Parse(text);
+        if (r && FileName(r->address) != f) r.reset();
+        return r;
+    });
 }
 
 }  // namespace quenlit::platform

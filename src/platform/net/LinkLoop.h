@@ -1,0 +1,128 @@
+// The socket side of a stand-in radio (Bluetooth, Wi-Fi Direct): one I/O thread that polls
+// its links to other games on 127.0.0.1, its listening sockets and a wake pipe, runs the
+// work handed to it by other threads and its own timers. Links carry FrameDecoder frames
+// and hold at most a bounded amount of unsent data. What the frames mean, and who hears of
+// a link going down, is the radio's business: it derives from this and fills in the hooks.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/FrameDecoder.h"
+
+namespace quenlit::platform {
+
+class LinkLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Link {
+        enum class Phase { Connecting, Handshake, Open };
+        virtual ~Link() = default;
+        int fd = -1;
+        Phase phase = Phase::Handshake;
+        std::string peer;
+        FrameDecoder in;
+        std::string out;
+        std::size_t outOffset = 0;
+        Clock::time_point deadline;
+        bool reportLoss = true;  // a read or write failure is reported, not just closed
+        bool dead = false;
+
+        std::size_t pending() const { return out.size() - outOffset; }
+    };
+
+    // `label` starts the lines written to stderr; `handshakeSeconds` is how long an
+    // accepted link has to finish its handshake.
+    LinkLoop(std::string label, int maxLinks, std::size_t maxPendingBytes, int handshakeSeconds);
+    virtual ~LinkLoop();
+    LinkLoop(const LinkLoop&) = delete;
+    LinkLoop& operator=(const LinkLoop&) = delete;
+
+    // --- any thread ---
+
+    // The wake pipe, made before the thread starts; false and `why` when there is none.
+    bool OpenWake(std::string& why);
+    void Start(std::function<void()> body);
+    bool running() const { return mThread.joinable(); }
+    // Runs `command` on the I/O thread soon; dropped once stopping or without a wake pipe.
+    void Post(std::function<void()> command);
+    // Ends the thread's loop, joins it and closes the wake pipe.
+    void Stop();
+
+    // --- I/O thread ---
+
+    // Runs until Stop, then closes every link without a report.
+    void Loop();
+    void After(int ms, std::function<void()> run);
+    // Closing a link we were asked to close tells nobody (report false); otherwise LinkLost.
+    void Close(Link& l, bool report);
+    Link* OpenLink(const std::string& peer);
+    // Frames `payload` and sends it as soon as the link is connected.
+    void Queue(Link& l, const std::string& payload);
+    void Flush(Link& l);
+    // To the open links named (all open ones when `to` is null); a link whose peer stopped
+    // reading is cut off rather than buffered for without end.
+    void Send(const std::vector<std::string>* to, const std::string& message);
+    // Takes every waiting connection; `make` gives the link for one, or null to refuse it.
+    void Accept(int listenFd, const std::function<std::unique_ptr<Link>()>& make);
+    // Starts connecting `l` to 127.0.0.1:port and adds it; null and `err` on failure.
+    Link* Connect(std::unique_ptr<Link> l, int port, int& err);
+    // A listening socket on 127.0.0.1 (port 0: any free one); -1 and `why` on failure.
+    static int Listen(int port, int backlog, bool reuseAddress, int& boundPort, std::string& why);
+
+    std::vector<std::unique_ptr<Link>> links;
+
+protected:
+    virtual void HandleFrame(Link& l, const std::string& payload) = 0;
+    // A link closed with a report.
+    virtual void LinkLost(Link& l) = 0;
+    virtual void SendError(const std::string& text) = 0;
+    // Connecting failed with `err`.
+    virtual void ConnectError(Link& l, int err);
+    // Whether the link carries the game's messages.
+    virtual bool Carries(const Link&) const { return true; }
+    virtual std::vector<int> Listeners() const { return {}; }
+    virtual void ListenerReady(int) {}
+    // Called once a turn, before the poll.
+    virtual void EachTurn() {}
+    virtual std::optional<Clock::time_point> NextDeadline() const { return std::nullopt; }
+
+private:
+    struct Timer {
+        Clock::time_point when;
+        std::function<void()> run;
+    };
+
+    void Wake();
+    void DrainWake();
+    void RunTimers();
+    int NextTimeoutMs();
+    void CloseOverdue();
+    void Reap();
+    void Service(Link& l, short revents);
+    void ReadFrom(Link& l);
+
+    const std::string mLabel;
+    const int mMaxLinks;
+    const std::size_t mMaxPendingBytes;
+    const int mHandshakeSeconds;
+
+    // Shared with other threads.
+    std::thread mThread;
+    std::mutex mMutex;
+    std::vector<std::function<void()>> mCommands;
+    bool mStopping = false;
+    int mWake[2] = {-1, -1};
+
+    std::vector<Timer> mTimers;
+};
+
+}  // namespace quenlit::platform
