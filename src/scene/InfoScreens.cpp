@@ -5,6 +5,8 @@
 #include "engine/Toggle.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
+#include "platform/bluetooth/LocalBluetooth.h"
+#include "platform/wifip2p/LocalWifiP2p.h"
 #include "scene/IconArt.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
@@ -15,6 +17,7 @@
 #include "ui/MainMenuUI.h"
 #include "ui/SettingsUI.h"
 #include "ui/UIController.h"
+#include "util/Config.h"
 
 namespace quenlit {
 
@@ -60,6 +63,20 @@ void BuildSettings(SceneContext& ctx) {
         MainMenuUI* menu = MainMenuUI::Instance();
         if (gc && menu && gc->sound() != on) menu->SwitchSound();
     });
+
+    // The radios of this computer's stand-ins, so a person can switch Bluetooth or Wi-Fi off
+    // in the middle of a match, as on a phone.
+    GameObject* radioRow = ui::Node(*rows, "RadioRow");
+    radioRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 150});
+    ui::Fill(*radioRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
+    engine::Toggle* bluetooth = ui::ToggleRow(*radioRow, "BluetoothToggle", "Bluetooth");
+    ui::Stretch(bluetooth->gameObject(), {0, 0}, {0.5f, 1}, 30, 0, 10, 0);
+    bluetooth->SetIsOn(Config::Get(Config::BLUETOOTH_ADAPTER) != "off", false);
+    bluetooth->onValueChanged.push_back([](bool on) { platform::LocalBluetooth::SetAdapterEnabled(on); });
+    engine::Toggle* wifi = ui::ToggleRow(*radioRow, "WifiToggle", "Wi-Fi");
+    ui::Stretch(wifi->gameObject(), {0.5f, 0}, {1, 1}, 10, 0, 30, 0);
+    wifi->SetIsOn(Config::Get(Config::WIFI) != "off", false);
+    wifi->onValueChanged.push_back([](bool on) { platform::LocalWifiP2p::SetWifiEnabled(on); });
 
     engine::Button* info = ui::TextButton(*rows, "InformationButton", "How to play", ui::ButtonStyle::Secondary, [] {
         if (InfoUI* i = InfoUI::Instance()) i->Show();
