@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "engine/Toggle.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
@@ -26,12 +28,24 @@ TEST(SettingsRadios, WifiSwitchedOffInTheSettingsEndsTheWifiDirectScreen) {
         }
     } cleanUp{dir};
     ShellDevice d;
+    // The stand-in answers from its own thread in wall time, while this clock runs as fast
+    // as it can: wait in wall time for what it reports.
+    auto seen = [&](const std::string& ev, const std::string& key, const std::string& value) {
+        for (int i = 0; i < 1000; ++i) {
+            for (auto& e : d.Events(ev))
+                if (ShellDevice::Text(e, key.c_str()) == value) return true;
+            d.Run({"frames 1"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
     platform::LocalWifiP2p::Install(*d.world, {"Phone", dir.string(), true});
-    d.Run({"call MainMenuUI.WifiGame", "until ev=wifi callback=onInitialized timeout=5"});
+    d.Run({"call MainMenuUI.WifiGame"});
+    ASSERT_TRUE(seen("wifi", "callback", "onInitialized"));
     ASSERT_TRUE(d.IsOpen("WifiP2pUI"));
 
     d.At("SettingsUI/Rows/RadioRow/WifiToggle")->GetComponent<engine::Toggle>()->SetIsOn(false);
-    d.Run({"until ev=toast text=Wi-Fi_disabled timeout=5"});
+    ASSERT_TRUE(seen("toast", "text", "Wi-Fi disabled"));
     EXPECT_TRUE(d.IsOpen("MainMenuUI"));
     EXPECT_FALSE(d.IsOpen("WifiP2pUI"));
 }
