@@ -337,12 +337,9 @@ void Bluetooth::OnConnectedToHost(const std::string& address, const std::string&
     MultiplayerParticipant* me = mp->myParticipant();
     MultiplayerCommunication* mc = MultiplayerCommunication::Instance();
     if (!me || !mc) return;
-    // "ypi" is the host's address as this device sees it: the host corrects its own id
-    // from it when its adapter hides its address.
-    const MessagePairs hello = {
-        {"pi", mMyAddress}, {"pn", mMyName}, {"pci", std::to_string(me->colorIndex)}, {"plmi", "0"}, {"ypi", address},
-    };
-    mc->SendMessage(address, MultiplayerMessage::TYPE_HELLO_MESSAGE, hello);
+    // A client's counter starts at 0. "ypi" is the host's address as this device sees it:
+    // the host corrects its own id from it when its adapter hides its address.
+    mc->SendMessage(address, MultiplayerMessage::TYPE_HELLO_MESSAGE, MultiplayerMessage::Hello(mMyAddress, mMyName, me->colorIndex, 0, address));
 }
 
 void Bluetooth::OnMessageReceived(const std::string& address, const std::string& message) {

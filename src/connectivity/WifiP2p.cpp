@@ -389,10 +389,8 @@ void WifiP2p::OnConnectedToHost(const std::string& hostAddress, const std::strin
     MultiplayerParticipant* me = mp->myParticipant();
     MultiplayerCommunication* mc = MultiplayerCommunication::Instance();
     if (!me || !mc) return;
-    const MessagePairs hello = {
-        {"pi", mMyAddress}, {"pn", mMyName}, {"pci", std::to_string(me->colorIndex)}, {"plmi", "0"}, {"ypi", hostAddress},
-    };
-    mc->SendMessage(hostAddress, MultiplayerMessage::TYPE_HELLO_MESSAGE, hello);
+    // A client's counter starts at 0.
+    mc->SendMessage(hostAddress, MultiplayerMessage::TYPE_HELLO_MESSAGE, MultiplayerMessage::Hello(mMyAddress, mMyName, me->colorIndex, 0, hostAddress));
 }
 
 void WifiP2p::OnMessageReceived(const std::string& address, const std::string& message) {

@@ -125,31 +125,26 @@ bool Multiplayer::isHostConnectionInfoPanelActive() const { return hostConnectio
 
 void Multiplayer::StartMatchSetup() {
     state = State::MatchSetup;
-    MultiplayerCommunication* mc = MultiplayerCommunication::Instance();
+    // Every match orders its messages; only the local links confirm them themselves.
+    auto setUpLayer = [](CommunicationArchitecture architecture, bool confirm, Multiplayer& mp) {
+        mp.communicationArchitecture = architecture;
+        if (MultiplayerCommunication* mc = MultiplayerCommunication::Instance()) {
+            mc->SetReliable(true);
+            mc->SetRequestMessageConfirmation(confirm);
+        }
+    };
     switch (technology) {
         case Technology::Online:
-            communicationArchitecture = CommunicationArchitecture::PeerToPeer;
-            if (mc) {
-                mc->SetReliable(true);
-                mc->SetRequestMessageConfirmation(false);
-            }
+            setUpLayer(CommunicationArchitecture::PeerToPeer, false, *this);
             myIdChecked = true;
             // My id and name come from the games service's room once online play exists.
             break;
         case Technology::Bluetooth:
-            communicationArchitecture = CommunicationArchitecture::ClientServer;
-            if (mc) {
-                mc->SetReliable(true);
-                mc->SetRequestMessageConfirmation(true);
-            }
+            setUpLayer(CommunicationArchitecture::ClientServer, true, *this);
             CreateMyParticipant(Bluetooth::Instance().myAddress(), Bluetooth::Instance().myName());
             break;
         case Technology::Wifi:
-            communicationArchitecture = CommunicationArchitecture::ClientServer;
-            if (mc) {
-                mc->SetReliable(true);
-                mc->SetRequestMessageConfirmation(true);
-            }
+            setUpLayer(CommunicationArchitecture::ClientServer, true, *this);
             CreateMyParticipant(WifiP2p::Instance().myAddress(), WifiP2p::Instance().myName());
             break;
         default: Error("Multiplayer", "StartMatch", "unknown-game-type"); break;

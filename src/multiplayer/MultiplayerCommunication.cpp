@@ -569,12 +569,7 @@ void MultiplayerCommunication::OnHello(const std::string& participantId, const s
     if (mp->communicationRole != Role::Server || mp->communicationArchitecture != Architecture::ClientServer) return;
     me = mp->myParticipantOrNull();
     if (!me) return;
-    SendMessage(participantId, M::TYPE_HELLO_MESSAGE,
-                {{M::PARTICIPANT_ID, me->id},
-                 {M::PARTICIPANT_NAME, me->name},
-                 {M::PARTICIPANT_COLOR_INDEX, M::FormatInt(me->colorIndex)},
-                 {M::PARTICIPANT_LAST_MESSAGE_ID, M::FormatInt(mLastMessageId)},
-                 {M::YOUR_PARTICIPANT_ID, participantId}});
+    SendMessage(participantId, M::TYPE_HELLO_MESSAGE, M::Hello(me->id, me->name, me->colorIndex, mLastMessageId, participantId));
     mp->InformAfterNewConnect(participantId);
     if (mp->connectedParticipantsCount() >= 2) {
         MultiplayerParticipant* joined = mp->GetParticipant(authorId);

@@ -79,6 +79,14 @@ MessagePairs MultiplayerMessage::Header(int type, bool reliable, std::uint32_t m
     return pairs;
 }
 
+MessagePairs MultiplayerMessage::Hello(std::string_view id, std::string_view name, int colorIndex, std::int64_t lastMessageId, std::string_view yourId) {
+    return {{PARTICIPANT_ID, std::string(id)},
+            {PARTICIPANT_NAME, std::string(name)},
+            {PARTICIPANT_COLOR_INDEX, FormatInt(colorIndex)},
+            {PARTICIPANT_LAST_MESSAGE_ID, FormatInt(lastMessageId)},
+            {YOUR_PARTICIPANT_ID, std::string(yourId)}};
+}
+
 MessagePairs MultiplayerMessage::Confirmation(std::int64_t messageId, std::string_view addressee) {
     return {{MESSAGE_TYPE, FormatInt(TYPE_MESSAGE_CONFIRMATION)},
             {MESSAGE_ID, FormatInt(messageId)},

@@ -82,6 +82,9 @@ public:
     static MessagePairs Header(int type, bool reliable, std::uint32_t messageId, std::string_view from);
     // A confirmation: "_t" "0", "_i" the confirmed id, "_mt" the addressee.
     static MessagePairs Confirmation(std::int64_t messageId, std::string_view addressee);
+    // A hello's payload: the sender's id, name, colour index and last message id, then the
+    // addressee's id as the sender knows it.
+    static MessagePairs Hello(std::string_view id, std::string_view name, int colorIndex, std::int64_t lastMessageId, std::string_view yourId);
 
     static std::string FormatInt(std::int64_t value);
     static std::string FormatBool(bool value);
