@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "connectivity/BluetoothUI.h"
+#include "connectivity/PluginLog.h"
 #include "engine/Uuid.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -52,17 +53,7 @@ JavaValue Bluetooth::Callback::Call(const std::string& method, const std::vector
     auto s = [&](std::size_t i) { return args[i].AsString(); };
     // Every plugin report but the messages (the layer logs those) shows in the log, so
     // scripts can wait for "onDiscoveryFinished" or "onDeviceConnected".
-    if (method != "onMessageReceived") {
-        std::vector<engine::LogField> fields{{"callback", method}};
-        for (std::size_t i = 0; i < args.size() && i < 3; ++i) {
-            static const char* const kArg[] = {"a0", "a1", "a2"};
-            if (args[i].isString())
-                fields.emplace_back(kArg[i], args[i].AsString());
-            else
-                fields.emplace_back(kArg[i], args[i].AsInt());
-        }
-        engine::World::Current().Log("bluetooth", std::move(fields));
-    }
+    if (method != "onMessageReceived") LogPluginCallback("bluetooth", method, args);
     if (is("onStateChanged", 2)) {
         bt.OnStateChanged(args[0].AsInt(), args[1].AsInt());
     } else if (is("onScanModeChanged", 2)) {

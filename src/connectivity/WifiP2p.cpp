@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "connectivity/PluginLog.h"
 #include "connectivity/WifiP2pUI.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -74,20 +75,7 @@ JavaValue WifiP2p::Callback::Call(const std::string& method, const std::vector<J
     }
     // Every plugin report but the messages (the layer logs those) shows in the log, so
     // scripts can wait for "onGroupFormed" or "onPeerConnected".
-    if (method != "onMessageReceived") {
-        std::vector<engine::LogField> fields{{"callback", method}};
-        static const char* const kArg[] = {"a0", "a1", "a2", "a3"};
-        for (std::size_t i = 0; i < args.size() && i < 4; ++i) {
-            const char* key = kArg[i];
-            if (kinds[i] == 's')
-                fields.emplace_back(key, args[i].AsString());
-            else if (kinds[i] == 'b')
-                fields.emplace_back(key, args[i].AsBool());
-            else
-                fields.emplace_back(key, args[i].AsInt());
-        }
-        engine::World::Current().Log("wifi", std::move(fields));
-    }
+    if (method != "onMessageReceived") LogPluginCallback("wifi", method, args);
     WifiP2p& w = WifiP2p::Instance();
     auto s = [&](std::size_t i) { return args[i].AsString(); };
     auto n = [&](std::size_t i) { return args[i].AsInt(); };

@@ -27,6 +27,7 @@ public:
 
     bool isNull() const;
     bool isString() const { return std::holds_alternative<std::string>(mValue); }
+    bool isBool() const { return std::holds_alternative<bool>(mValue); }
     bool isObject() const { return std::holds_alternative<ObjectRef>(mValue) && std::get<ObjectRef>(mValue); }
 
     int AsInt() const;
