@@ -218,73 +218,46 @@ void MultiplayerCommunication::ServerMessageForwardRepeat() {
 
 // ---- Transport dispatch ----------------------------------------------------------------
 
-void MultiplayerCommunication::DispatchToAll(const char* operation, const std::string& text) {
+// The technology of the match, when it is one we know; otherwise reported. Every send is
+// logged as the wire ("send"); with no online transport in this build, for online play the
+// log line is all there is.
+namespace {
+
+std::optional<Technology> DispatchTechnology(const char* operation, const char* unknownCode) {
     Multiplayer* mp = Multiplayer::Instance();
-    if (!mp) return;
-    switch (mp->technology) {
-        case Technology::Online:
-            // No online transport in this build: the log line is the wire.
-            world().Log("send", {{"to", "all"}, {"text", text}});
-            break;
-        case Technology::Bluetooth:
-            world().Log("send", {{"to", "all"}, {"text", text}});
-            Bluetooth::Instance().SendMessageToAll(text);
-            break;
-        case Technology::Wifi:
-            world().Log("send", {{"to", "all"}, {"text", text}});
-            WifiP2p::Instance().SendMessageToAll(text);
-            break;
-        default:
-            Error(kClass, operation, "unknown-game-type");
-            break;
+    if (!mp) return std::nullopt;
+    if (mp->technology != Technology::Online && mp->technology != Technology::Bluetooth && mp->technology != Technology::Wifi) {
+        Error(kClass, operation, unknownCode);
+        return std::nullopt;
     }
+    return mp->technology;
+}
+
+}  // namespace
+
+void MultiplayerCommunication::DispatchToAll(const char* operation, const std::string& text) {
+    std::optional<Technology> t = DispatchTechnology(operation, "unknown-game-type");
+    if (!t) return;
+    world().Log("send", {{"to", "all"}, {"text", text}});
+    if (t == Technology::Bluetooth) Bluetooth::Instance().SendMessageToAll(text);
+    if (t == Technology::Wifi) WifiP2p::Instance().SendMessageToAll(text);
 }
 
 void MultiplayerCommunication::DispatchToOne(const char* operation, const std::string& participantId,
                                              const std::string& text, const char* unknownCode) {
-    Multiplayer* mp = Multiplayer::Instance();
-    if (!mp) return;
-    switch (mp->technology) {
-        case Technology::Online:
-            // No online transport in this build: the log line is the wire.
-            world().Log("send", {{"to", participantId}, {"text", text}});
-            break;
-        case Technology::Bluetooth:
-            world().Log("send", {{"to", participantId}, {"text", text}});
-            Bluetooth::Instance().SendMessage(participantId, text);
-            break;
-        case Technology::Wifi:
-            world().Log("send", {{"to", participantId}, {"text", text}});
-            WifiP2p::Instance().SendMessage(participantId, text);
-            break;
-        default:
-            Error(kClass, operation, unknownCode);
-            break;
-    }
+    std::optional<Technology> t = DispatchTechnology(operation, unknownCode);
+    if (!t) return;
+    world().Log("send", {{"to", participantId}, {"text", text}});
+    if (t == Technology::Bluetooth) Bluetooth::Instance().SendMessage(participantId, text);
+    if (t == Technology::Wifi) WifiP2p::Instance().SendMessage(participantId, text);
 }
 
 void MultiplayerCommunication::DispatchToList(const char* operation, const std::vector<std::string>& ids, const std::string& text) {
-    Multiplayer* mp = Multiplayer::Instance();
-    if (!mp) return;
-    switch (mp->technology) {
-        case Technology::Online:
-            // No online transport in this build: the log line is the wire.
-            if (!ids.empty()) world().Log("send", {{"to", Join(ids, ",")}, {"text", text}});
-            break;
-        case Technology::Bluetooth:
-            if (ids.empty()) break;
-            world().Log("send", {{"to", Join(ids, ",")}, {"text", text}});
-            Bluetooth::Instance().SendMessage(ids, text);
-            break;
-        case Technology::Wifi:
-            if (ids.empty()) break;
-            world().Log("send", {{"to", Join(ids, ",")}, {"text", text}});
-            WifiP2p::Instance().SendMessage(ids, text);
-            break;
-        default:
-            Error(kClass, operation, "unknown-game-type");
-            break;
-    }
+    std::optional<Technology> t = DispatchTechnology(operation, "unknown-game-type");
+    if (!t || ids.empty()) return;
+    world().Log("send", {{"to", Join(ids, ",")}, {"text", text}});
+    if (t == Technology::Bluetooth) Bluetooth::Instance().SendMessage(ids, text);
+    if (t == Technology::Wifi) WifiP2p::Instance().SendMessage(ids, text);
 }
 
 // ---- Receiving -------------------------------------------------------------------------
