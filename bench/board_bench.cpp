@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/Harness.h"
+#include "core/Board.h"
 #include "core/Box.h"
+#include "core/ComputerOpponent.h"
 #include "core/GameController.h"
 #include "core/Side.h"
 #include "engine/Camera.h"
@@ -70,6 +72,78 @@ void BM_Baseline_Step(benchmark::State& state) {
     for (auto _ : state) world.Step(1.0f / 60);
 }
 BENCHMARK(BM_Baseline_Step);
+
+// ---- The rules as a value ---------------------------------------------------------
+
+// Side ids 0 .. count-1 in a fixed pseudo-random order (the same for every run).
+std::vector<int> ShuffledSides(int count) {
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::uint32_t seed = 20240601u;
+    for (std::size_t i = order.size(); i-- > 1;) {
+        seed = seed * 1664525u + 1013904223u;
+        std::swap(order[i], order[(seed >> 8) % (i + 1)]);
+    }
+    return order;
+}
+
+// A 15x15 board with about half its sides drawn, none handing over a box: the position
+// a search would copy at every node.
+quenlit::Board HalfDrawnBoard() {
+    quenlit::Board b(kSize, kSize);
+    int drawn = 0;
+    for (int id : ShuffledSides(b.sideCount())) {
+        if (drawn >= b.sideCount() / 2) break;
+        bool safe = true;
+        for (int box : b.BoxesOf(id))
+            if (box != quenlit::Board::kNoBox && b.drawnAround(box) >= 2) safe = false;
+        if (!safe) continue;
+        b.ApplySide(id);
+        ++drawn;
+    }
+    return b;
+}
+
+void BM_CopyBoard15x15(benchmark::State& state) {
+    const quenlit::Board b = HalfDrawnBoard();
+    for (auto _ : state) {
+        quenlit::Board copy = b;
+        benchmark::DoNotOptimize(copy);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = sizeof(quenlit::Board);
+}
+BENCHMARK(BM_CopyBoard15x15);
+
+// One side per iteration, through whole 15x15 games in a shuffled order; a full board is
+// replaced by a fresh copy (one copy per 480 sides).
+void BM_ApplySide15x15(benchmark::State& state) {
+    const quenlit::Board empty(kSize, kSize);
+    const std::vector<int> order = ShuffledSides(empty.sideCount());
+    quenlit::Board b = empty;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (next == order.size()) {
+            b = empty;
+            next = 0;
+        }
+        quenlit::Board::Outcome o = b.ApplySide(order[next++]);
+        benchmark::DoNotOptimize(o);
+    }
+}
+BENCHMARK(BM_ApplySide15x15);
+
+// The computer's choice on the board value alone, from the same half-drawn position.
+void BM_ComputerChoiceOnBoard15x15(benchmark::State& state) {
+    const quenlit::Board b = HalfDrawnBoard();
+    int choice = -1;
+    for (auto _ : state) {
+        choice = quenlit::ComputerMove(b, quenlit::StartSide::TopLeft);
+        benchmark::DoNotOptimize(choice);
+    }
+    if (choice < 0) state.SkipWithError("the computer found no side");
+}
+BENCHMARK(BM_ComputerChoiceOnBoard15x15)->Unit(benchmark::kMicrosecond);
 
 // ---- The board --------------------------------------------------------------------
 
@@ -167,13 +241,7 @@ void BM_AIChoiceHalfFull15x15(benchmark::State& state) {
     engine::World::Scope scope(d.world);
     quenlit::StartSingleplayerGame(kSize, false, false);
     GameController* gc = GameController::Instance();
-    std::vector<int> order(static_cast<std::size_t>(gc->sideCount()));
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::uint32_t seed = 20240601u;
-    for (std::size_t i = order.size(); i-- > 1;) {
-        seed = seed * 1664525u + 1013904223u;
-        std::swap(order[i], order[(seed >> 8) % (i + 1)]);
-    }
+    const std::vector<int> order = ShuffledSides(gc->sideCount());
     const int target = gc->sideCount() / 2;
     int drawn = 0;
     for (int id : order) {
