@@ -3,8 +3,6 @@
 // so messages in flight, repeats and time-outs all run on one simulated clock.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +13,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "platform/bluetooth/SimulatedRadio.h"
-#include "support/ShellDevice.h"
+#include "support/HarnessDevice.h"
 
 namespace quenlit::test {
 
@@ -29,9 +27,9 @@ public:
         while (!devices.empty()) devices.pop_back();
     }
 
-    ShellDevice& Add(const std::string& address, const std::string& name, platform::SimulatedRadio::DeviceOptions options = {}) {
-        devices.push_back(std::make_unique<ShellDevice>());
-        ShellDevice& d = *devices.back();
+    HarnessDevice& Add(const std::string& address, const std::string& name, platform::SimulatedRadio::DeviceOptions options = {}) {
+        devices.push_back(std::make_unique<HarnessDevice>());
+        HarnessDevice& d = *devices.back();
         radio.AddDevice(*d.world, address, name, options);
         return d;
     }
@@ -54,23 +52,24 @@ public:
     }
 
     // Runs harness lines on one device, with that device current. A `call` steps only that
-    // device one frame; the others catch up on the next Frames.
-    void Do(ShellDevice& d, std::initializer_list<std::string> lines) {
+    // device one frame; the others catch up on the next Frames. Returns the line that
+    // failed and why, or "".
+    std::string Do(HarnessDevice& d, std::initializer_list<std::string> lines) {
         engine::World::Scope scope(*d.world);
-        d.Run(lines);
+        return d.Try(lines);
     }
 
     template <class F>
-    static auto On(ShellDevice& d, F f) {
+    static auto On(HarnessDevice& d, F f) {
         engine::World::Scope scope(*d.world);
         return f();
     }
 
-    static GameController& Game(ShellDevice& d) { return *d.world->Instance<GameController>(); }
-    static Multiplayer& Match(ShellDevice& d) { return *d.world->Instance<Multiplayer>(); }
+    static GameController& Game(HarnessDevice& d) { return *d.world->Instance<GameController>(); }
+    static Multiplayer& Match(HarnessDevice& d) { return *d.world->Instance<Multiplayer>(); }
 
     // This device's player (0 or 1) in the running game, or -1 when it has none.
-    static int LocalPlayer(ShellDevice& d) {
+    static int LocalPlayer(HarnessDevice& d) {
         MultiplayerParticipant* me = Match(d).myParticipantOrNull();
         return me ? me->selectedPlayerId - 1 : -1;
     }
@@ -81,40 +80,9 @@ public:
         return true;
     }
 
-    // Plays the running game to its end between `players` (the devices that play; others
-    // only watch): whoever's turn it is draws the first side still open, and the next move
-    // waits until every device has drawn it. Returns false when a move never arrived.
-    bool PlayOut(const std::vector<ShellDevice*>& players, double limitPerMove = 60) {
-        ShellDevice& first = *players.front();
-        while (Game(first).gameState == GameController::GameState::Running) {
-            ShellDevice* mover = nullptr;
-            for (ShellDevice* p : players)
-                if (LocalPlayer(*p) == Game(*p).currentPlayer) mover = p;
-            if (!mover) return false;
-            // A person cannot draw while the connection-problem dialog holds the board.
-            if (!Until([&] { return !Game(*mover).ignoreInput; }, limitPerMove)) return false;
-            int id = -1;
-            On(*mover, [&] {
-                GameController& gc = Game(*mover);
-                for (int s = 0; s < gc.sideCount(); ++s)
-                    if (!gc.side(s)->clicked()) {
-                        id = s;
-                        break;
-                    }
-                if (id >= 0) gc.side(id)->OnClick();
-                return 0;
-            });
-            if (id < 0) return false;
-            if (!Until([&] { return AllDrawn(id); }, limitPerMove)) return false;
-            ++moves;
-        }
-        return true;
-    }
-
     platform::SimulatedRadio radio;
-    std::vector<std::unique_ptr<ShellDevice>> devices;
+    std::vector<std::unique_ptr<HarnessDevice>> devices;
     double seconds = 0;
-    int moves = 0;
 };
 
 }  // namespace quenlit::test
