@@ -1,5 +1,6 @@
 #include "core/Box.h"
 
+#include "core/Board.h"
 #include "core/GameController.h"
 #include "core/Side.h"
 #include "engine/SpriteRenderer.h"
@@ -24,21 +25,20 @@ void Box::SetBottomSide(Side* o) {
     if (o) o->AddParent(this);
 }
 
-bool Box::isFilled() const {
-    return mTopSide && mLeftSide && mRightSide && mBottomSide && mTopSide->clicked() && mLeftSide->clicked() && mRightSide->clicked() &&
-           mBottomSide->clicked();
-}
+bool Box::isFilled() const { return mTopSide && mLeftSide && mRightSide && mBottomSide && sidesClicked() == 4; }
 
 int Box::sidesClicked() const {
-    int n = 0;
-    for (const Side* s : {mTopSide, mLeftSide, mRightSide, mBottomSide})
-        if (s && s->clicked()) ++n;
-    return n;
+    const GameController* gc = GameController::Of(*this);
+    if (!gc) return 0;
+    const Board& board = gc->board();
+    // A box of a board being replaced is no longer on the controller's board.
+    if (row < 0 || row >= board.rows || col < 0 || col >= board.cols) return 0;
+    return board.drawnAround(board.box(row, col));
 }
 
 bool Box::CheckFilled() {
     if (!isFilled()) return false;
-    GameController* gc = GameController::Instance();
+    GameController* gc = GameController::Of(*this);
     if (sprite) sprite->color = gc->playersColor[static_cast<std::size_t>(gc->currentPlayer)];
     world().Log("box", {{"row", row}, {"col", col}, {"player", gc->currentPlayer}});
     gc->IncreaseFilledBoxesCount();

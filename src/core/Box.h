@@ -1,5 +1,6 @@
-// One unit square of the board, enclosed by four sides it knows. It records no owner of
-// its own: its colour and the controller's counters are the record.
+// One unit square of the board, as a piece of the scene, enclosed by four sides it knows.
+// It records nothing of its own: how many of its sides are drawn and who holds it are the
+// controller's board's (core/Board.h); the box shows its claim.
 #pragma once
 
 #include <vector>
@@ -27,7 +28,7 @@ public:
 
     bool isFilled() const;
     int sidesClicked() const;
-    // Claims the box for the current player when all four sides are drawn.
+    // Shows the box claimed by the current player when all four sides are drawn.
     bool CheckFilled();
     // The undrawn sides, always in the order top, left, right, bottom.
     std::vector<Side*> GetNotClickedSides() const;

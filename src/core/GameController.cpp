@@ -39,6 +39,8 @@ GameController* GameController::Instance() {
     return w ? w->Instance<GameController>() : nullptr;
 }
 
+GameController* GameController::Of(const engine::Component& piece) { return piece.world().Instance<GameController>(); }
+
 void GameController::Awake() {
     world().RegisterInstance(this);
     mSound = Prefs::Load(PREF_SOUND, PREF_SOUND_DEFAULT);
@@ -71,7 +73,14 @@ void GameController::SetSound(bool on) {
     Prefs::Save(PREF_SOUND, on);
 }
 
-void GameController::SetBoardSize(int n) { mRows = mCols = mBoardSize = n; }
+// Kept within the limits so that every board the builder makes fits the rules' storage.
+void GameController::SetBoardSize(int n) { mRows = mCols = mBoardSize = std::clamp(n, BOARD_MIN_SIZE, BOARD_MAX_SIZE); }
+
+Board::Outcome GameController::ApplySide(int sideId) {
+    Board::Outcome o = mBoard.ApplySide(sideId);
+    mUnshownBoxes = o.closedCount;
+    return o;
+}
 
 Side* GameController::side(int id) const {
     if (id < 0 || static_cast<std::size_t>(id) >= mSides.size()) return nullptr;
@@ -174,9 +183,9 @@ void GameController::Init() {
     mBoxes.clear();
     mSides.clear();
     CreateBoxes();
-    mPlayerFilledBoxesCount = {0, 0};
+    mBoard = Board(mRows, mCols);  // empty counters, player 0 to move
+    mUnshownBoxes = 0;
     firstMove = true;
-    currentPlayer = 0;
     gameState = GameState::Running;
     RefreshTurnText();
     RefreshScore();
@@ -308,9 +317,10 @@ void GameController::RefreshTurnText() {
 }
 
 void GameController::RefreshScore() {
-    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "Score",
-            std::to_string(mPlayerFilledBoxesCount[0]) + " | " + std::to_string(mPlayerFilledBoxesCount[1]));
-    world().Log("score", {{"p0", mPlayerFilledBoxesCount[0]}, {"p1", mPlayerFilledBoxesCount[1]}});
+    std::array<int, 2> shown = mBoard.score;
+    shown[static_cast<std::size_t>(currentPlayer)] -= mUnshownBoxes;
+    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "Score", std::to_string(shown[0]) + " | " + std::to_string(shown[1]));
+    world().Log("score", {{"p0", shown[0]}, {"p1", shown[1]}});
 }
 
 void GameController::PlayClip(const engine::AudioClipRef& clip) {
@@ -337,15 +347,15 @@ void GameController::HandleBoxFilled() {
 }
 
 void GameController::HandleNextPlayer() {
-    currentPlayer = 1 - currentPlayer;
+    // The board passed the turn with the move; this shows it.
     RefreshTurnText();
     if (currentPlayer == 1 && gameType == GameType::Singleplayer && AIActive) AI();
 }
 
 void GameController::IncreaseFilledBoxesCount() {
-    ++mPlayerFilledBoxesCount[static_cast<std::size_t>(currentPlayer)];
+    if (mUnshownBoxes > 0) --mUnshownBoxes;
     RefreshScore();
-    if (mPlayerFilledBoxesCount[0] + mPlayerFilledBoxesCount[1] < mRows * mCols) return;
+    if (mUnshownBoxes > 0 || !mBoard.finished) return;
     gameState = GameState::Ended;
     int P = LocalPlayer();
     int Q = P == 0 ? 1 : 0;

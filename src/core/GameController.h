@@ -1,14 +1,17 @@
 // The single owner of a running game: builds the board for the chosen size, places the
-// camera, turns a touch or click into a click on the side under it, keeps whose turn it
-// is and how many boxes each player holds, shows the turn, score and result, plays the
-// sounds, sends locally drawn sides to the peers, draws the peer's sides, and plays the
-// computer opponent (a deterministic scan, see GameControllerAI.cpp).
+// camera, turns a touch or click into a click on the side under it, shows the turn, score
+// and result, plays the sounds, sends locally drawn sides to the peers, draws the peer's
+// sides, and plays the computer opponent (core/ComputerOpponent.h). The rules live in one
+// Board value: whose turn it is and how many boxes each player holds are its fields, and
+// the board's sides and boxes read it.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "core/Board.h"
+#include "core/ComputerOpponent.h"
 #include "engine/Audio.h"
 #include "engine/Behaviour.h"
 #include "engine/Camera.h"
@@ -27,10 +30,13 @@ class FireworkSpawner;
 class Side;
 
 class GameController : public engine::Behaviour {
+    // First, so the names below that read it can be bound to it.
+    Board mBoard;
+
 public:
     enum class GameState { Menu = 0, Running = 1, Ended = 2 };
     enum class GameType { Singleplayer = 0, Multiplayer = 1 };
-    enum class StartSide { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
+    using StartSide = quenlit::StartSide;
 
     static constexpr const char* PREF_SOUND = ::quenlit::PREF_SOUND;
     static constexpr int BOARD_MIN_SIZE = 2;
@@ -47,6 +53,8 @@ public:
     static constexpr float INTERSTITIAL_DELAY = 5.2f;
 
     static GameController* Instance();
+    // The controller of the piece's own world, whichever world is current.
+    static GameController* Of(const engine::Component& piece);
 
     void Awake() override;
     void OnEnable() override;
@@ -68,9 +76,9 @@ public:
     // Game state.
     GameState gameState = GameState::Menu;
     GameType gameType = GameType::Singleplayer;
-    int currentPlayer = 0;
+    int& currentPlayer = mBoard.turn;  // whose turn it is, the board's own record
     std::array<engine::Color, 2> playersColor{};
-    std::array<int, 2> mPlayerFilledBoxesCount{0, 0};
+    std::array<int, 2>& mPlayerFilledBoxesCount = mBoard.score;
     bool firstMove = true;
     bool aiStarts = false;
     StartSide AIStartSide = StartSide::TopLeft;
@@ -83,7 +91,12 @@ public:
     void SetBoardSize(int n);
     int mRows = 5, mCols = 5, mBoardSize = 5;
 
-    // The board: boxes row by row, sides in id order.
+    // The rules of the game on screen.
+    const Board& board() const { return mBoard; }
+    // A move on the board; the side that was drawn shows it (Side::SetClicked).
+    Board::Outcome ApplySide(int sideId);
+
+    // The board's pieces in the scene: boxes row by row, sides in id order.
     Box* box(int row, int col) const { return mBoxes[static_cast<std::size_t>(row * mCols + col)]; }
     Side* side(int id) const;
     int sideCount() const { return 2 * mRows * mCols + mRows + mCols; }
@@ -93,6 +106,8 @@ public:
     void Rematch();
     void Clear();
     void OpponentSideClick(int sideId);
+    // Shows the next box the last move closed: the score climbs one box at a time, and
+    // the game's end shows with its last box.
     void IncreaseFilledBoxesCount();
     void Init();
     void CreateBoxes();
@@ -133,6 +148,8 @@ private:
     int mCameraScreenWidth = 0, mCameraScreenHeight = 0;  // screen the camera was placed for
     // Owner token of the computer's pending moves, so they can be stopped on their own.
     char mAIOwner = 0;
+    // Boxes of the last move that the board has credited and the screen not yet shown.
+    int mUnshownBoxes = 0;
 };
 
 }  // namespace quenlit

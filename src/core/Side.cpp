@@ -1,5 +1,6 @@
 #include "core/Side.h"
 
+#include "core/Board.h"
 #include "core/Box.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
@@ -16,17 +17,26 @@ void Side::AddParent(Box* box) {
         mParents[1] = box;
 }
 
+bool Side::clicked() const {
+    const GameController* gc = GameController::Of(*this);
+    return gc && id >= 0 && id < gc->board().sideCount() && gc->board().drawn(id);
+}
+
+int Side::owner() const {
+    const GameController* gc = GameController::Of(*this);
+    if (!gc || id < 0 || id >= gc->board().sideCount()) return Board::kNobody;
+    return gc->board().sideOwner[static_cast<std::size_t>(id)];
+}
+
 void Side::SetClicked(bool value) {
-    if (!value) {
-        mClicked = false;
-        return;
-    }
-    GameController* gc = GameController::Instance();
-    mClicked = true;
-    mBelongToPlayer = gc->currentPlayer;
-    if (sprite) sprite->color = gc->playersColor[static_cast<std::size_t>(gc->currentPlayer)];
-    world().Log("side", {{"id", id}, {"player", gc->currentPlayer}});
-    // Both boxes are checked even when the first one filled: one side can close two.
+    // A drawn side stays drawn: the board keeps no way back.
+    if (!value) return;
+    GameController* gc = GameController::Of(*this);
+    const int player = gc->currentPlayer;
+    if (!gc->ApplySide(id).applied) return;
+    if (sprite) sprite->color = gc->playersColor[static_cast<std::size_t>(player)];
+    world().Log("side", {{"id", id}, {"player", player}});
+    // Both boxes are shown even when the first one filled: one side can close two.
     bool filled = false;
     if (mParents[0] && mParents[0]->CheckFilled()) filled = true;
     if (mParents[1] && mParents[1]->CheckFilled()) filled = true;
@@ -37,8 +47,8 @@ void Side::SetClicked(bool value) {
 }
 
 void Side::OnClick() {
-    GameController* gc = GameController::Instance();
-    if (!gc || gc->gameState != GameController::GameState::Running || mClicked) return;
+    GameController* gc = GameController::Of(*this);
+    if (!gc || gc->gameState != GameController::GameState::Running || clicked()) return;
     if (gc->gameType == GameController::GameType::Singleplayer) {
         if (gc->AIActive && gc->currentPlayer != 0) return;
     } else {

@@ -1,5 +1,6 @@
-// One line between two neighbouring dots. Drawing it records who drew it, colours it,
-// lets its one or two boxes check whether they are complete and announces on the hub
+// One line between two neighbouring dots, as a piece of the scene. Its drawn flag and
+// owner are the controller's board's (core/Board.h); drawing it applies the move to that
+// board, colours it, lets its one or two boxes show what closed and announces on the hub
 // whether the same player moves again (box filled) or the turn passes.
 #pragma once
 
@@ -20,12 +21,12 @@ public:
     int id = 0;
     int row = 0;
     int col = 0;
-    int owner() const { return mBelongToPlayer; }
-    void SetOwner(int player) { mBelongToPlayer = player; }
+    // The player who drew it, -1 while it is not drawn.
+    int owner() const;
 
-    bool clicked() const { return mClicked; }
-    // true marks the side drawn for the current player (colour, box check, hub event);
-    // false only stores the flag.
+    bool clicked() const;
+    // true draws the side for the player to move (board, colour, box check, hub event);
+    // false changes nothing, as a drawn side stays drawn.
     void SetClicked(bool value);
 
     const std::array<Box*, 2>& parents() const { return mParents; }
@@ -37,8 +38,6 @@ public:
     engine::SpriteRenderer* sprite = nullptr;
 
 private:
-    bool mClicked = false;
-    int mBelongToPlayer = -1;
     std::array<Box*, 2> mParents{nullptr, nullptr};
 };
 

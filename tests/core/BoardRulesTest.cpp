@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/Board.h"
 #include "core/ComputerOpponent.h"
+#include "support/Referee.h"
 
 namespace quenlit::test {
 namespace {
@@ -172,6 +175,32 @@ TEST(ComputerChoice, WhenEverySideGivesABoxAwayItFallsBackToTheTopLeft) {
     Board full(2, 2);
     for (int s = 0; s < full.sideCount(); ++s) full.ApplySide(s);
     EXPECT_EQ(ComputerMove(full, StartSide::TopLeft), -1);
+}
+
+TEST(ComputerChoice, ItAgreesWithTheRefereeOnRandomPositions) {
+    // The referee reads the scan rules independently; positions of every fill level, on
+    // every corner, with boxes already taken along the way.
+    std::mt19937 rng(20261225u);
+    int compared = 0;
+    for (int n : {2, 3, 5, 8, 15}) {
+        for (int game = 0; game < 3; ++game) {
+            Board b(n, n);
+            std::vector<int> order(static_cast<std::size_t>(b.sideCount()));
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+            std::shuffle(order.begin(), order.end(), rng);
+            std::vector<bool> drawn(order.size(), false);
+            for (int s : order) {
+                for (int corner = 0; corner < 4; ++corner) {
+                    const int want = Referee::ComputerChoice(n, drawn, corner);
+                    ASSERT_EQ(ComputerMove(b, static_cast<StartSide>(corner)), want) << "n=" << n << " corner=" << corner;
+                    ++compared;
+                }
+                b.ApplySide(s);
+                drawn[static_cast<std::size_t>(s)] = true;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
 }
 
 }  // namespace

@@ -64,8 +64,14 @@ TEST_F(ClickRulesTest, OneSideClosingTwoBoxesCreditsBothAndAnnouncesOnce) {
     gc->side(3)->OnClick();
     std::vector<std::string> order;
     for (auto& e : events)
-        if (e.ev == "box" || e.ev == "side" || e.ev == "turn") order.push_back(e.ev);
-    EXPECT_EQ(order, (std::vector<std::string>{"side", "box", "box"}));
+        if (e.ev == "box" || e.ev == "side" || e.ev == "turn" || e.ev == "score") order.push_back(e.ev);
+    EXPECT_EQ(order, (std::vector<std::string>{"side", "box", "score", "box", "score"}));
+    // The score climbs one box at a time, as each box is shown.
+    const char* mover = before == 0 ? "p0" : "p1";
+    auto scores = Events("score");
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(Int(scores[0], mover), 1);
+    EXPECT_EQ(Int(scores[1], mover), 2);
     EXPECT_EQ(gc->currentPlayer, before);
     EXPECT_EQ(gc->mPlayerFilledBoxesCount[static_cast<std::size_t>(before)], 2);
 }

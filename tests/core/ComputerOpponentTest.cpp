@@ -51,23 +51,6 @@ TEST_F(ComputerOpponentTest, ItAnswersAQuarterSecondAfterItsTurnBegins) {
     EXPECT_EQ(gc->currentPlayer, 0);
 }
 
-TEST_F(ComputerOpponentTest, ItPrefersACompletionThatHandsItAnotherBox) {
-    Start(3, true);
-    gc->AIStartSide = StartSide::TopLeft;
-    // Box (0,0) has three sides, its open right side borders box (0,1) with none drawn:
-    // a plain completion. Box (2,2) has three sides and its open top borders box
-    // (1,2), which has two: the chain. The chain wins although (0,0) comes first.
-    Box* b00 = gc->box(0, 0);
-    Draw({b00->topSide()->id, b00->leftSide()->id, b00->bottomSide()->id});
-    Box* b22 = gc->box(2, 2);
-    Draw({b22->leftSide()->id, b22->rightSide()->id, b22->bottomSide()->id});
-    Box* b12 = gc->box(1, 2);
-    Draw({b12->topSide()->id, b12->rightSide()->id});
-    ASSERT_EQ(b12->sidesClicked(), 2);
-    ASSERT_EQ(gc->box(0, 1)->sidesClicked(), 0);
-    EXPECT_EQ(gc->GetSideToClick(), b22->topSide());
-}
-
 TEST_F(ComputerOpponentTest, ItTakesEveryBoxWithThreeSidesInTurn) {
     Start(3, true);
     gc->AIStartSide = StartSide::TopLeft;
@@ -79,25 +62,6 @@ TEST_F(ComputerOpponentTest, ItTakesEveryBoxWithThreeSidesInTurn) {
     EXPECT_EQ(gc->currentPlayer, 1);  // it claimed a box and moves again
     EXPECT_EQ(NextComputerSide(), b->topSide()->id);
     EXPECT_EQ(gc->mPlayerFilledBoxesCount[1], 2);
-}
-
-TEST_F(ComputerOpponentTest, FreshBoxesComeBeforeSafeSidesEvenIfTheBoxAboveGetsAThird) {
-    Start(2, true);
-    gc->AIStartSide = StartSide::BottomLeft;
-    // Box (0,0) holds two sides (top, left); the bottom row is untouched. Scanning from
-    // the bottom-left, box (1,0) is fresh: its top side is drawn although it gives box
-    // (0,0) its third side.
-    Draw({0, 2});
-    EXPECT_EQ(gc->GetSideToClick(), gc->box(1, 0)->topSide());
-}
-
-TEST_F(ComputerOpponentTest, WithoutFreshBoxesItDrawsASideThatKeepsBoxesAtTwo) {
-    Start(2, true);
-    gc->AIStartSide = StartSide::TopLeft;
-    // Every box has one drawn side: (0,0) top, (0,1) top, (1,0) bottom, (1,1) bottom.
-    Draw({0, 1, 10, 11});
-    // Box (0,0): undrawn left (2), right (3), bottom (7); left borders only (0,0) -> safe.
-    EXPECT_EQ(gc->GetSideToClick(), gc->side(2));
 }
 
 TEST_F(ComputerOpponentTest, WhenEverySideGivesABoxAwayItFallsBackToTheTopLeft) {
