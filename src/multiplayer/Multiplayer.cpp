@@ -87,6 +87,16 @@ std::string Multiplayer::ShownName(const std::string& name) {
     return engine::utf8::Prefix(clean, MAX_SHOWN_NAME_LENGTH) + "\u2026";
 }
 
+MessageTransport* Multiplayer::transport() const {
+    auto index = static_cast<std::size_t>(technology);
+    return index < mTransports.size() ? mTransports[index].get() : nullptr;
+}
+
+void Multiplayer::SetTransport(Technology t, std::unique_ptr<MessageTransport> transport) {
+    auto index = static_cast<std::size_t>(t);
+    if (index < mTransports.size()) mTransports[index] = std::move(transport);
+}
+
 MultiplayerParticipant* Multiplayer::myParticipant() {
     if (!mMyParticipant) Error("Multiplayer", "myParticipant", "myParticipant-null");
     return mMyParticipant.get();

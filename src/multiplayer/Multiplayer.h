@@ -6,6 +6,7 @@
 // of a match (LeaveMatch).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
+#include "multiplayer/MessageTransport.h"
 #include "multiplayer/MultiplayerParticipant.h"
 
 namespace quenlit {
@@ -50,6 +52,11 @@ public:
     CommunicationRole communicationRole = CommunicationRole::None;
     State state = State::StandBy;
     bool myIdChecked = false;
+
+    // The transport that carries this match's messages: the one set for its technology,
+    // or nullptr when none is. The scene sets one per technology; tests may put their own.
+    MessageTransport* transport() const;
+    void SetTransport(Technology t, std::unique_ptr<MessageTransport> transport);
 
     // This device's participant; reports "myParticipant-null" and gives nullptr when none.
     MultiplayerParticipant* myParticipant();
@@ -112,6 +119,7 @@ private:
     std::string HostConnectionInfoText() const;
     void LogParticipant(const MultiplayerParticipant& p, const char* status) const;
 
+    std::array<std::unique_ptr<MessageTransport>, 3> mTransports;
     std::unique_ptr<MultiplayerParticipant> mMyParticipant;
     std::vector<MultiplayerParticipant> mParticipants;
     int mConnectedParticipantsCount = 0;

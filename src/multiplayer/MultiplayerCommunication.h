@@ -6,7 +6,8 @@
 // we wait for, duplicates are dropped and early messages held back per sender. The host
 // relays every client message to the other clients and confirms it to its author once all
 // of them have. Received text from every transport enters one inbox, handled one message
-// per frame.
+// per frame: parsed once, then confirmed, relayed, ordered and handed on parsed. It sends
+// through the match's transport and never asks which technology that is.
 #pragma once
 
 #include <array>
@@ -19,13 +20,15 @@
 #include <vector>
 
 #include "engine/Behaviour.h"
+#include "multiplayer/HeldMessages.h"
+#include "multiplayer/MessagePairs.h"
+#include "multiplayer/MultiplayerMessage.h"
+#include "multiplayer/PingRound.h"
 #include "util/Countdown.h"
 
 namespace quenlit {
 
-using MessagePairs = std::vector<std::pair<std::string, std::string>>;
-
-class MultiplayerMessage;
+class MessageTransport;
 
 class MultiplayerCommunication : public engine::Behaviour {
 public:
@@ -40,6 +43,13 @@ public:
     // A queued entry: (recipient or author or transport id, text). An empty first string in
     // the send queue means "to all".
     using Entry = std::array<std::string, 2>;
+    // A received message waiting in the inbox or behind a relay: the transport id it came
+    // under, its text, and its parse once it has been parsed.
+    struct Inbound {
+        std::string from;
+        std::string text;
+        std::optional<MultiplayerMessage> parsed;
+    };
 
     static MultiplayerCommunication* Instance();
     void Awake() override;
@@ -75,17 +85,18 @@ public:
     bool serverForwardConfirmed() const { return mServerForwardConfirmed; }
     bool isServerForward() const { return mIsServerForward; }
     const std::string& lastMessage() const { return mLastMessage; }
-    const std::deque<Entry>& inbox() const { return mMessages; }
+    const std::deque<Inbound>& inbox() const { return mMessages; }
     const std::deque<Entry>& sendQueue() const { return mMessageQueue; }
-    const std::deque<Entry>& receivedQueue() const { return mReceivedMessageQueue; }
-    const std::deque<Entry>& serverQueue() const { return mServerMessageQueue; }
+    const HeldMessages& receivedQueue() const { return mReceivedMessageQueue; }
+    const std::deque<Inbound>& serverQueue() const { return mServerMessageQueue; }
     const Countdown& timeoutCountdown() const { return mTimeoutCountdown; }
-    const Countdown& pingCountdown() const { return mPingCountdown; }
+    const Countdown& pingCountdown() const { return mPing.countdown(); }
     std::uint64_t counter(Counter c) const { return mCounters[static_cast<std::size_t>(c)]; }
 
 private:
-    // Dispatch through the technology of the match; an unknown technology reports `unknownCode`
-    // under `operation` and sends nothing. An empty recipient list sends nothing.
+    // The match's transport; without one `code` is reported under `operation`.
+    MessageTransport* TransportOr(const char* operation, const char* code);
+    // Sends through the transport (an empty recipient list sends nothing), logging the wire.
     void DispatchToAll(const char* operation, const std::string& text);
     void DispatchToOne(const char* operation, const std::string& participantId, const std::string& text,
                        const char* unknownCode = "unknown-game-type");
@@ -98,20 +109,38 @@ private:
     void ConfirmMessage(const std::string& participantId, const std::string& addresseeId, int messageId);
     void ServerMessageForward(const std::string& fromParticipantId, int messageId, const std::string& message);
     void ServerMessageForwardRepeat();
-    void ProcessReceivedMessage(const std::string& participantId, const std::string& message);
     void OnMessageConfirmed();
     void CheckSendMessageQueue();
     void CheckReceivedMessageQueue(const std::string& participantId);
     void CheckServerMessageQueue();
-    void OnConfirmation(const std::string& participantId, const MultiplayerMessage& msg);
-    void OnHello(const std::string& participantId, const std::string& authorId, const MultiplayerMessage& msg);
-    void OnPingAnswer(const std::string& participantId);
     void OnTimeout();
+    // The names a server's dialog waits for; false when the wait ended or the match was left.
+    bool CollectServerWaitNames(std::vector<std::string>& names);
     void OnPingTimeout();
     void StartWaiting();
     void LeaveMatch();
+
+    // Receiving, in the order the steps run.
+    void ProcessReceivedMessage(Inbound& in);
+    bool ParseInbound(Inbound& in);
+    // Confirmations and pings, which are never ordered; true when the message was one.
+    bool HandleLinkMessage(const std::string& participantId, const MultiplayerMessage& msg);
+    // Holds client text behind a running relay; true when held.
+    bool HoldBehindRelay(Inbound& in);
+    // Relays a client message (the host) or confirms it; false when it was held instead.
+    bool RelayOrConfirm(Inbound& in, const std::string& authorId);
+    void HandleFromParticipant(const Inbound& in, const std::string& authorId);
+    // Orders a counted message by its author's last id and hands it on when its turn came.
+    void Deliver(const std::string& authorId, const MultiplayerMessage& msg);
+    void OnConfirmation(const std::string& participantId, const MultiplayerMessage& msg);
+    void OnRelayConfirmation(const std::string& participantId, const std::string& to, int messageId);
+    void OnHello(const std::string& participantId, const std::string& authorId, const MultiplayerMessage& msg);
+    void OnPingAnswer(const std::string& participantId);
+
     // Appends to the inbox without logging it as received (the server queue handing back).
-    void Enqueue(const std::string& participantId, const std::string& message);
+    void Enqueue(Inbound in);
+    // Holds client text behind a relay, within the queue's bound.
+    void HoldForServer(Inbound& in);
     // Reports a full queue once per match, however long the flood lasts.
     void ReportOverflow(const char* operation, const char* code);
     void Count(Counter c) { ++mCounters[static_cast<std::size_t>(c)]; }
@@ -119,15 +148,14 @@ private:
     bool mReliable = true;
     bool mRequestMessageConfirmation = false;
     bool mUpdateOn = false;
-    std::deque<Entry> mMessages;
+    std::deque<Inbound> mMessages;
     std::string mLastMessage;
     std::uint32_t mLastMessageId = 0;
     std::optional<std::string> mLastMessageRecipient;
     std::vector<std::string> mLastMessageConfirmedBy;
     bool mLastMessageConfirmed = true;
     std::deque<Entry> mMessageQueue;
-    std::deque<Entry> mReceivedMessageQueue;
-    std::deque<int> mReceivedMessageIds;  // the "_i" of each held entry, kept so scans need no re-parse
+    HeldMessages mReceivedMessageQueue;
     long long mLastMessageSentId = 0;     // "_i" of mLastMessage: a confirmation naming another id is stale
     bool mIsServerForward = false;
     std::vector<std::string> mServerForwardRecipients;
@@ -136,11 +164,9 @@ private:
     std::string mServerForwardConfirmationTo;
     int mServerForwardConfirmationMessageId = 0;
     std::vector<std::string> mServerForwardConfirmedBy;
-    std::deque<Entry> mServerMessageQueue;
+    std::deque<Inbound> mServerMessageQueue;
     Countdown mTimeoutCountdown{false, MESSAGE_TIMEOUT};
-    Countdown mPingCountdown{false, MESSAGE_TIMEOUT};
-    std::vector<std::string> mPingMessageRecipients;
-    std::vector<std::string> mPingMessageConfirmedBy;
+    PingRound mPing{MESSAGE_TIMEOUT};
     bool mOverflowReported = false;
     std::array<std::uint64_t, static_cast<std::size_t>(Counter::COUNT)> mCounters{};
 };

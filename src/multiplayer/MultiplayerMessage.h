@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "multiplayer/MultiplayerCommunication.h"
+#include "multiplayer/MessagePairs.h"
 
 namespace quenlit {
 

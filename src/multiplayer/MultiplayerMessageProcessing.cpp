@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "connectivity/BluetoothUI.h"
 #include "connectivity/WifiP2pUI.h"
@@ -37,18 +38,6 @@ constexpr const char* kOp = "ProcessMessage";
 void ShortToast(const std::string& text) {
     if (Toast* toast = Toast::Instance()) toast->Show(text, Toast::DURATION_SHORT);
 }
-
-std::optional<int> IntOf(const MultiplayerMessage& m, const char* key) {
-    std::optional<std::string> v = m.Get(key);
-    return v ? M::ParseInt(*v) : std::nullopt;
-}
-
-std::optional<bool> BoolOf(const MultiplayerMessage& m, const char* key) {
-    std::optional<std::string> v = m.Get(key);
-    return v ? M::ParseBool(*v) : std::nullopt;
-}
-
-std::string TextOf(const MultiplayerMessage& m, const char* key) { return m.Get(key).value_or(std::string()); }
 
 // A decimal number in the invariant form ("1.5", "-2", "3e2"); nothing else.
 bool IsNumber(const std::string& s) {
@@ -85,253 +74,286 @@ void RemoveConnectedDeviceFromScreen(Technology t, const std::string& name) {
 
 bool IsLocalLink(Technology t) { return t == Technology::Bluetooth || t == Technology::Wifi; }
 
+// What every handler reads: the match, the message and this device's participant.
+struct Context {
+    Multiplayer& mp;
+    const MultiplayerMessage& m;
+    MultiplayerParticipant* me;
+};
+
+// How a field that does not parse is answered: reported under `script`, and the match
+// left when `leave`.
+struct Failure {
+    const char* script;
+    const char* code;
+    bool leave = false;
+};
+
+// The one way a handler reads a typed field: missing or unparsable, the failure is
+// reported (and the match left when it says so) and nothing is given.
+template <class T>
+std::optional<T> Read(const Context& c, const char* key, std::optional<T> (*parse)(std::string_view), const Failure& failure) {
+    std::optional<std::string> text = c.m.Get(key);
+    std::optional<T> value = text ? parse(*text) : std::nullopt;
+    if (!value) {
+        Error(failure.script, kOp, failure.code);
+        if (failure.leave) c.mp.LeaveMatch();
+    }
+    return value;
+}
+
+std::optional<int> ReadInt(const Context& c, const char* key, const Failure& failure) { return Read<int>(c, key, &M::ParseInt, failure); }
+std::optional<bool> ReadBool(const Context& c, const char* key, const Failure& failure) { return Read<bool>(c, key, &M::ParseBool, failure); }
+std::string Text(const Context& c, const char* key) { return c.m.Get(key).value_or(std::string()); }
+
+void OnSideClicked(const Context& c) {
+    std::optional<int> side = ReadInt(c, M::SIDE_CLICKED_ID, {kSelf, "SideClicked-sideId-parse-error", true});
+    if (!side) return;
+    // A side off this board or already drawn is reported and ignored there.
+    if (GameController* gc = GameController::Instance()) gc->OpponentSideClick(*side);
+}
+
+// The local links' participant notices: online they mean nothing, and another technology
+// value is reported.
+bool OnLocalLink(const Context& c, const char* unknownCode) {
+    if (c.mp.technology == Technology::Online) return false;
+    if (IsLocalLink(c.mp.technology)) return true;
+    Error(kMatch, kOp, unknownCode);
+    return false;
+}
+
+void OnParticipantConnected(const Context& c) {
+    if (!OnLocalLink(c, "ParticipantConnected-unknown-game-type")) return;
+    std::string id = Text(c, M::PARTICIPANT_ID);
+    std::string name = Text(c, M::PARTICIPANT_NAME);
+    int last = ReadInt(c, M::PARTICIPANT_LAST_MESSAGE_ID, {kSelf, "ParticipantConnected-last-message-id-parse-error"}).value_or(0);
+    if (!c.me) {
+        Error(kSelf, kOp, "ParticipantConnected-my-participant-null");
+        c.mp.LeaveMatch();
+        return;
+    }
+    if (id == c.me->id) return;
+    AddConnectedDeviceToScreen(c.mp.technology, name);
+    c.mp.OnParticipantConnected(id, name, last);
+}
+
+// Types 6 and 15: the peer is ready; everyone ready runs `allReady`, otherwise the peer's
+// readiness is shown with `suffix`.
+void OnReadiness(const Context& c, void (*allReady)(), const char* suffix, const char* unknownCode) {
+    std::string id = Text(c, M::PARTICIPANT_ID);
+    c.mp.OnParticipantReady(id);
+    if (c.mp.allParticipantsReadyToPlay()) {
+        allReady();
+        return;
+    }
+    if (MultiplayerParticipant* p = c.mp.GetParticipant(id); p && (!c.me || p != c.me))
+        ShortToast(Multiplayer::ShownName(p->name) + suffix);
+    else
+        Error(kMatch, kOp, unknownCode);
+}
+
+void OnParticipantReady(const Context& c) { OnReadiness(c, StartGameAsAllReady, " is ready", "ParticipantReady-participant-null"); }
+
+void OnRematchRequest(const Context& c) {
+    OnReadiness(c, [] { if (GameController* gc = GameController::Instance()) gc->Rematch(); }, " wants rematch",
+                "RematchRequest-participant-null");
+}
+
+void OnParticipantDisconnected(const Context& c) {
+    if (!OnLocalLink(c, "ParticipantDisconnected-unknown-game-type")) return;
+    std::string id = Text(c, M::PARTICIPANT_ID);
+    MultiplayerParticipant* p = c.mp.GetParticipant(id);
+    if (!p || p == c.me) return;
+    std::string name = p->name;
+    c.mp.OnParticipantDisconnected(id);
+    if (c.mp.state == Multiplayer::State::MatchSetup) RemoveConnectedDeviceFromScreen(c.mp.technology, name);
+}
+
+void OnSelectedPlayer(const Context& c) {
+    std::string id = Text(c, M::PARTICIPANT_ID);
+    std::optional<int> player = ReadInt(c, M::PARTICIPANT_SELECTED_PLAYER_ID, {kMatch, "ParticipantSelectedPlayerId-parse-error"});
+    if (!player) return;
+    if (*player > 0 && c.me && *player == c.me->selectedPlayerId) {
+        ShortToast("Selected player conflict");
+        c.mp.ParticipantSelectedPlayerConflict(id, *player);
+        return;
+    }
+    c.mp.SetParticipantSelectedPlayer(id, *player);
+    if (*player <= 0) return;
+    std::optional<int> color = ReadInt(c, M::PARTICIPANT_COLOR_INDEX, {kMatch, "ParticipantSelectedId-playerColor-error"});
+    if (color) c.mp.SetParticipantColorIndex(id, *player, *color);
+}
+
+void OnSelectedPlayerConflict(const Context& c) {
+    std::string id = Text(c, M::PARTICIPANT_ID);
+    if (!ReadInt(c, M::PARTICIPANT_SELECTED_PLAYER_ID, {kMatch, "ParticipantSelectedPlayerIdConflict-parse-error"})) return;
+    if (c.me && id == c.me->id) {
+        ShortToast("Selected player conflict");
+        c.mp.SetMyParticipantSelectedId(0);
+    }
+}
+
+void OnParticipantName(const Context& c) { c.mp.SetParticipantName(Text(c, M::PARTICIPANT_ID), Text(c, M::PARTICIPANT_NAME)); }
+
+void OnParticipantColor(const Context& c) {
+    std::string id = Text(c, M::PARTICIPANT_ID);
+    std::optional<int> player = ReadInt(c, M::PARTICIPANT_SELECTED_PLAYER_ID, {kMatch, "ParticipantColor-selectedPlayerId-error"});
+    if (!player) return;
+    std::optional<int> color = ReadInt(c, M::PARTICIPANT_COLOR_INDEX, {kMatch, "ParticipantColor-parse-error"});
+    if (!color) return;
+    // An index off the palette names no row; the record refuses it below.
+    bool onPalette = *color >= 1 && *color <= MultiplayerColorPicker::COLOR_COUNT;
+    MultiplayerParticipant* me = c.me;
+    if (onPalette && me && me->colorIndex != -1 && MultiplayerColorPicker::RowOf(me->colorIndex) == MultiplayerColorPicker::RowOf(*color)) {
+        c.mp.ParticipantColorConflict(id);
+        int myDefault = Multiplayer::GetDefaultColorIndex(me->selectedPlayerId);
+        if (MultiplayerColorPicker::RowOf(me->colorIndex) == MultiplayerColorPicker::RowOf(myDefault)) return;
+        ShortToast("Color conflict");
+        c.mp.SetMyParticipantColor(myDefault, true);
+        return;
+    }
+    c.mp.SetParticipantColorIndex(id, *player, *color);
+}
+
+void OnColorConflict(const Context& c) {
+    if (!c.me || Text(c, M::PARTICIPANT_ID) != c.me->id) return;
+    ShortToast("Color conflict");
+    c.mp.SetMyParticipantColor(Multiplayer::GetDefaultColorIndex(c.me->selectedPlayerId), true);
+}
+
+void OnParticipantsInfo(const Context& c) {
+    if (!IsLocalLink(c.mp.technology)) return;
+    std::vector<std::string> ids = c.m.GetAll(M::PARTICIPANT_ID);
+    std::vector<std::string> names = c.m.GetAll(M::PARTICIPANT_NAME);
+    std::vector<std::string> lasts = c.m.GetAll(M::PARTICIPANT_LAST_MESSAGE_ID);
+    // Only whole triples count: a list cut short names nobody by halves.
+    std::size_t n = std::min({ids.size(), names.size(), lasts.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (c.me && ids[i] == c.me->id) continue;
+        std::optional<int> last = M::ParseInt(lasts[i]);
+        if (!last) Error(kSelf, kOp, "HostParticipantConnected-last-message-id-parse-error");
+        AddConnectedDeviceToScreen(c.mp.technology, names[i]);
+        c.mp.OnParticipantConnected(ids[i], names[i], last.value_or(0));
+    }
+}
+
+void OnHostStartsMatch(const Context& c) {
+    switch (c.mp.technology) {
+        case Technology::Bluetooth:
+            if (BluetoothUI* ui = BluetoothUI::Instance()) ui->HideClientPanel();
+            break;
+        case Technology::Wifi:
+            if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->HideClientPanel();
+            break;
+        // The online screen hides its client panel here once it exists.
+        case Technology::Online: break;
+        default: Error(kMatch, kOp, "HostStartsMatch-unknown-game-type"); break;
+    }
+    c.mp.StartMatch();
+}
+
+void OnChatMessage(const Context& c) {
+    if (Chat* chat = Chat::Instance()) chat->AddMessage(Text(c, M::CHAT_MESSAGE));
+}
+
+void OnAppVersion(const Context& c) {
+    // Nothing depends on the peer's version yet; it is only checked to be a number.
+    if (!IsNumber(Text(c, M::APP_VERSION))) Error(kMatch, kOp, "app-version-parse-error");
+}
+
+void OnBoardSizeRequest(const Context& c) {
+    std::optional<int> size = ReadInt(c, M::REQUESTED_BOARD_SIZE, {kSelf, "ReqBoardSize-parse-error", true});
+    if (!size) return;
+    if (*size < GameController::BOARD_MIN_SIZE || *size > GameController::BOARD_MAX_SIZE) {
+        Error(kSelf, kOp, "ReqBoardSize-size-error");
+        if (auto* mc = MultiplayerCommunication::Instance())
+            mc->SendMessageToAll(M::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{M::BOARD_SIZE_PREVENT_FURTHER_CHANGES, M::FormatBool(true)}});
+        return;
+    }
+    Prefs::Save(PREF_RBS, *size);
+    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->ShowChangeBoardSizePanel();
+}
+
+// Types 32 and 33 end alike: the answer says whether the size is locked from now on.
+void ShowBoardSizeAnswer(const Context& c, const char* parseCode, const char* toast) {
+    std::optional<bool> locked = ReadBool(c, M::BOARD_SIZE_PREVENT_FURTHER_CHANGES, {kSelf, parseCode, true});
+    if (!locked) return;
+    ShortToast(toast);
+    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetBoardSizeSliderInteractable(!*locked);
+}
+
+void OnBoardSizeAccepted(const Context& c) {
+    // Our own request, stored when it went out; a damaged store still gives a board.
+    int size = std::clamp(Prefs::Load(PREF_RBS, PREF_RBS_DEFAULT), GameController::BOARD_MIN_SIZE, GameController::BOARD_MAX_SIZE);
+    if (GameController* gc = GameController::Instance()) gc->SetBoardSize(size);
+    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->HideBoardSizeRequestText();
+    ShowBoardSizeAnswer(c, "BoardSizeAccepted-parse-error", "Request accepted");
+}
+
+void OnBoardSizeRejected(const Context& c) {
+    if (GameSetupUI* setup = GameSetupUI::Instance()) {
+        setup->SetBoardSizeSliderToCorrectValue();
+        setup->HideBoardSizeRequestText();
+    }
+    ShowBoardSizeAnswer(c, "BoardSizeRejected-parse-error", "Request rejected");
+}
+
+using Handler = void (*)(const Context&);
+
+struct Route {
+    int type;
+    Handler handler;
+};
+
+// Types 0 to 4 are the layer's own and never reach here; any type not listed has no effect.
+constexpr Route kRoutes[] = {
+    {M::TYPE_PARTICIPANT_CONNECTED, OnParticipantConnected},
+    {M::TYPE_PARTICIPANT_READY, OnParticipantReady},
+    {M::TYPE_PARTICIPANT_DISCONNECTED, OnParticipantDisconnected},
+    {M::TYPE_PARTICIPANT_SELECTED_PLAYER_ID, OnSelectedPlayer},
+    {M::TYPE_PARTICIPANT_SELECTED_PLAYER_ID_CONFLICT, OnSelectedPlayerConflict},
+    {M::TYPE_PARTICIPANT_NAME, OnParticipantName},
+    {M::TYPE_PARTICIPANT_COLOR, OnParticipantColor},
+    {M::TYPE_PARTICIPANT_COLOR_CONFLICT, OnColorConflict},
+    {M::TYPE_PARTICIPANTS_INFO, OnParticipantsInfo},
+    {M::TYPE_HOST_STARTS_MATCH, OnHostStartsMatch},
+    {M::TYPE_REMATCH_REQUEST, OnRematchRequest},
+    {M::TYPE_CHAT_MESSAGE, OnChatMessage},
+    {M::TYPE_APP_VERSION, OnAppVersion},
+    {M::TYPE_REQUEST_BOARD_SIZE_CHANGE, OnBoardSizeRequest},
+    {M::TYPE_BOARD_SIZE_CHANGE_ACCEPTED, OnBoardSizeAccepted},
+    {M::TYPE_BOARD_SIZE_CHANGE_REJECTED, OnBoardSizeRejected},
+    {M::TYPE_SIDE_CLICKED, OnSideClicked},
+};
+
+Handler HandlerFor(int type) {
+    for (const Route& r : kRoutes)
+        if (r.type == type) return r.handler;
+    return nullptr;
+}
+
 }  // namespace
 
 MultiplayerMessageProcessing& MultiplayerMessageProcessing::Instance() { return engine::World::Current().Local<MultiplayerMessageProcessing>(); }
 
+void MultiplayerMessageProcessing::ProcessMessage(const MultiplayerMessage& message) {
+    Multiplayer* mp = Multiplayer::Instance();
+    if (!mp) return;
+    if (Handler handler = HandlerFor(message.type())) handler(Context{*mp, message, mp->myParticipantOrNull()});
+}
+
 void MultiplayerMessageProcessing::ProcessMessage(const std::string& message) {
     Multiplayer* mp = Multiplayer::Instance();
     if (!mp) return;
-    MultiplayerMessage m;
     auto* mc = MultiplayerCommunication::Instance();
-    // The layer has checked the header already; a text that still does not parse is
-    // reported with the layer's own codes and has no effect.
+    MultiplayerMessage m;
+    // Text that does not parse is reported with the layer's own codes and has no effect.
     std::string parseError = MultiplayerMessage::Parse(message, mc ? mc->reliable() : true, m);
     if (!parseError.empty()) {
         Error(kSelf, kOp, parseError);
         return;
     }
-    MultiplayerParticipant* me = mp->myParticipantOrNull();
-    GameController* gc = GameController::Instance();
-    GameSetupUI* setup = GameSetupUI::Instance();
-
-    switch (m.type()) {
-        case M::TYPE_SIDE_CLICKED: {
-            std::optional<int> side = IntOf(m, M::SIDE_CLICKED_ID);
-            if (!side) {
-                Error(kSelf, kOp, "SideClicked-sideId-parse-error");
-                mp->LeaveMatch();
-                return;
-            }
-            // A side off this board or already drawn is reported and ignored there.
-            if (gc) gc->OpponentSideClick(*side);
-            return;
-        }
-        case M::TYPE_PARTICIPANT_CONNECTED: {
-            if (mp->technology == Technology::Online) return;
-            if (!IsLocalLink(mp->technology)) {
-                Error(kMatch, kOp, "ParticipantConnected-unknown-game-type");
-                return;
-            }
-            std::string id = TextOf(m, M::PARTICIPANT_ID);
-            std::string name = TextOf(m, M::PARTICIPANT_NAME);
-            std::optional<int> last = IntOf(m, M::PARTICIPANT_LAST_MESSAGE_ID);
-            if (!last) Error(kSelf, kOp, "ParticipantConnected-last-message-id-parse-error");
-            if (!me) {
-                Error(kSelf, kOp, "ParticipantConnected-my-participant-null");
-                mp->LeaveMatch();
-                return;
-            }
-            if (id == me->id) return;
-            AddConnectedDeviceToScreen(mp->technology, name);
-            mp->OnParticipantConnected(id, name, last.value_or(0));
-            return;
-        }
-        case M::TYPE_PARTICIPANT_READY: {
-            std::string id = TextOf(m, M::PARTICIPANT_ID);
-            mp->OnParticipantReady(id);
-            if (mp->allParticipantsReadyToPlay()) {
-                StartGameAsAllReady();
-                return;
-            }
-            if (MultiplayerParticipant* p = mp->GetParticipant(id); p && (!me || p != me))
-                ShortToast(Multiplayer::ShownName(p->name) + " is ready");
-            else
-                Error(kMatch, kOp, "ParticipantReady-participant-null");
-            return;
-        }
-        case M::TYPE_PARTICIPANT_DISCONNECTED: {
-            if (mp->technology == Technology::Online) return;
-            if (!IsLocalLink(mp->technology)) {
-                Error(kMatch, kOp, "ParticipantDisconnected-unknown-game-type");
-                return;
-            }
-            std::string id = TextOf(m, M::PARTICIPANT_ID);
-            MultiplayerParticipant* p = mp->GetParticipant(id);
-            if (!p || p == me) return;
-            std::string name = p->name;
-            mp->OnParticipantDisconnected(id);
-            if (mp->state == Multiplayer::State::MatchSetup) RemoveConnectedDeviceFromScreen(mp->technology, name);
-            return;
-        }
-        case M::TYPE_PARTICIPANT_SELECTED_PLAYER_ID: {
-            std::string id = TextOf(m, M::PARTICIPANT_ID);
-            std::optional<int> player = IntOf(m, M::PARTICIPANT_SELECTED_PLAYER_ID);
-            if (!player) {
-                Error(kMatch, kOp, "ParticipantSelectedPlayerId-parse-error");
-                return;
-            }
-            if (*player > 0 && me && *player == me->selectedPlayerId) {
-                ShortToast("Selected player conflict");
-                mp->ParticipantSelectedPlayerConflict(id, *player);
-                return;
-            }
-            mp->SetParticipantSelectedPlayer(id, *player);
-            if (*player > 0) {
-                std::optional<int> color = IntOf(m, M::PARTICIPANT_COLOR_INDEX);
-                if (!color) {
-                    Error(kMatch, kOp, "ParticipantSelectedId-playerColor-error");
-                    return;
-                }
-                mp->SetParticipantColorIndex(id, *player, *color);
-            }
-            return;
-        }
-        case M::TYPE_PARTICIPANT_SELECTED_PLAYER_ID_CONFLICT: {
-            std::string id = TextOf(m, M::PARTICIPANT_ID);
-            std::optional<int> player = IntOf(m, M::PARTICIPANT_SELECTED_PLAYER_ID);
-            if (!player) {
-                Error(kMatch, kOp, "ParticipantSelectedPlayerIdConflict-parse-error");
-                return;
-            }
-            if (me && id == me->id) {
-                ShortToast("Selected player conflict");
-                mp->SetMyParticipantSelectedId(0);
-            }
-            return;
-        }
-        case M::TYPE_PARTICIPANT_NAME:
-            mp->SetParticipantName(TextOf(m, M::PARTICIPANT_ID), TextOf(m, M::PARTICIPANT_NAME));
-            return;
-        case M::TYPE_PARTICIPANT_COLOR: {
-            std::string id = TextOf(m, M::PARTICIPANT_ID);
-            std::optional<int> player = IntOf(m, M::PARTICIPANT_SELECTED_PLAYER_ID);
-            if (!player) {
-                Error(kMatch, kOp, "ParticipantColor-selectedPlayerId-error");
-                return;
-            }
-            std::optional<int> color = IntOf(m, M::PARTICIPANT_COLOR_INDEX);
-            if (!color) {
-                Error(kMatch, kOp, "ParticipantColor-parse-error");
-                return;
-            }
-            // An index off the palette names no row; the record refuses it below.
-            bool onPalette = *color >= 1 && *color <= MultiplayerColorPicker::COLOR_COUNT;
-            if (onPalette && me && me->colorIndex != -1 && MultiplayerColorPicker::RowOf(me->colorIndex) == MultiplayerColorPicker::RowOf(*color)) {
-                mp->ParticipantColorConflict(id);
-                int myDefault = Multiplayer::GetDefaultColorIndex(me->selectedPlayerId);
-                if (MultiplayerColorPicker::RowOf(me->colorIndex) == MultiplayerColorPicker::RowOf(myDefault)) return;
-                ShortToast("Color conflict");
-                mp->SetMyParticipantColor(myDefault, true);
-                return;
-            }
-            mp->SetParticipantColorIndex(id, *player, *color);
-            return;
-        }
-        case M::TYPE_PARTICIPANT_COLOR_CONFLICT:
-            if (me && TextOf(m, M::PARTICIPANT_ID) == me->id) {
-                ShortToast("Color conflict");
-                mp->SetMyParticipantColor(Multiplayer::GetDefaultColorIndex(me->selectedPlayerId), true);
-            }
-            return;
-        case M::TYPE_PARTICIPANTS_INFO: {
-            if (!IsLocalLink(mp->technology)) return;
-            std::vector<std::string> ids = m.GetAll(M::PARTICIPANT_ID);
-            std::vector<std::string> names = m.GetAll(M::PARTICIPANT_NAME);
-            std::vector<std::string> lasts = m.GetAll(M::PARTICIPANT_LAST_MESSAGE_ID);
-            // Only whole triples count: a list cut short names nobody by halves.
-            std::size_t n = std::min({ids.size(), names.size(), lasts.size()});
-            for (std::size_t i = 0; i < n; ++i) {
-                if (me && ids[i] == me->id) continue;
-                std::optional<int> last = M::ParseInt(lasts[i]);
-                if (!last) Error(kSelf, kOp, "HostParticipantConnected-last-message-id-parse-error");
-                AddConnectedDeviceToScreen(mp->technology, names[i]);
-                mp->OnParticipantConnected(ids[i], names[i], last.value_or(0));
-            }
-            return;
-        }
-        case M::TYPE_HOST_STARTS_MATCH:
-            switch (mp->technology) {
-                case Technology::Bluetooth:
-                    if (BluetoothUI* ui = BluetoothUI::Instance()) ui->HideClientPanel();
-                    break;
-                case Technology::Wifi:
-                    if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->HideClientPanel();
-                    break;
-                // The online screen hides its client panel here once it exists.
-                case Technology::Online: break;
-                default: Error(kMatch, kOp, "HostStartsMatch-unknown-game-type"); break;
-            }
-            mp->StartMatch();
-            return;
-        case M::TYPE_REMATCH_REQUEST: {
-            std::string id = TextOf(m, M::PARTICIPANT_ID);
-            mp->OnParticipantReady(id);
-            if (mp->allParticipantsReadyToPlay()) {
-                if (gc) gc->Rematch();
-                return;
-            }
-            if (MultiplayerParticipant* p = mp->GetParticipant(id); p && (!me || p != me))
-                ShortToast(Multiplayer::ShownName(p->name) + " wants rematch");
-            else
-                Error(kMatch, kOp, "RematchRequest-participant-null");
-            return;
-        }
-        case M::TYPE_CHAT_MESSAGE:
-            if (Chat* chat = Chat::Instance()) chat->AddMessage(TextOf(m, M::CHAT_MESSAGE));
-            return;
-        case M::TYPE_APP_VERSION:
-            // Nothing depends on the peer's version yet; it is only checked to be a number.
-            if (!IsNumber(TextOf(m, M::APP_VERSION))) Error(kMatch, kOp, "app-version-parse-error");
-            return;
-        case M::TYPE_REQUEST_BOARD_SIZE_CHANGE: {
-            std::optional<int> size = IntOf(m, M::REQUESTED_BOARD_SIZE);
-            if (!size) {
-                Error(kSelf, kOp, "ReqBoardSize-parse-error");
-                mp->LeaveMatch();
-                return;
-            }
-            if (*size < GameController::BOARD_MIN_SIZE || *size > GameController::BOARD_MAX_SIZE) {
-                Error(kSelf, kOp, "ReqBoardSize-size-error");
-                if (mc) mc->SendMessageToAll(M::TYPE_BOARD_SIZE_CHANGE_REJECTED, {{M::BOARD_SIZE_PREVENT_FURTHER_CHANGES, M::FormatBool(true)}});
-                return;
-            }
-            Prefs::Save(PREF_RBS, *size);
-            if (setup) setup->ShowChangeBoardSizePanel();
-            return;
-        }
-        case M::TYPE_BOARD_SIZE_CHANGE_ACCEPTED: {
-            // Our own request, stored when it went out; a damaged store still gives a board.
-            int size = std::clamp(Prefs::Load(PREF_RBS, PREF_RBS_DEFAULT), GameController::BOARD_MIN_SIZE, GameController::BOARD_MAX_SIZE);
-            if (gc) gc->SetBoardSize(size);
-            if (setup) setup->HideBoardSizeRequestText();
-            std::optional<bool> locked = BoolOf(m, M::BOARD_SIZE_PREVENT_FURTHER_CHANGES);
-            if (!locked) {
-                Error(kSelf, kOp, "BoardSizeAccepted-parse-error");
-                mp->LeaveMatch();
-                return;
-            }
-            ShortToast("Request accepted");
-            if (setup) setup->SetBoardSizeSliderInteractable(!*locked);
-            return;
-        }
-        case M::TYPE_BOARD_SIZE_CHANGE_REJECTED: {
-            if (setup) {
-                setup->SetBoardSizeSliderToCorrectValue();
-                setup->HideBoardSizeRequestText();
-            }
-            std::optional<bool> locked = BoolOf(m, M::BOARD_SIZE_PREVENT_FURTHER_CHANGES);
-            if (!locked) {
-                Error(kSelf, kOp, "BoardSizeRejected-parse-error");
-                mp->LeaveMatch();
-                return;
-            }
-            ShortToast("Request rejected");
-            if (setup) setup->SetBoardSizeSliderInteractable(!*locked);
-            return;
-        }
-        default: return;
-    }
+    ProcessMessage(m);
 }
 
 }  // namespace quenlit

@@ -1,5 +1,9 @@
 #include "scene/GameScene.h"
 
+#include <memory>
+
+#include "connectivity/BluetoothTransport.h"
+#include "connectivity/WifiP2pTransport.h"
 #include "core/Box.h"
 #include "core/CameraController.h"
 #include "core/GameController.h"
@@ -142,7 +146,11 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
 
     GameObject* managers = sceneRoot->AddChild("Managers");
     managers->AddComponent<GameManager>();
-    managers->AddComponent<Multiplayer>();
+    auto* match = managers->AddComponent<Multiplayer>();
+    // Online play has no transport in this build; its sends are only logged.
+    match->SetTransport(Multiplayer::Technology::Online, std::make_unique<SilentTransport>());
+    match->SetTransport(Multiplayer::Technology::Bluetooth, std::make_unique<BluetoothTransport>());
+    match->SetTransport(Multiplayer::Technology::Wifi, std::make_unique<WifiP2pTransport>());
     managers->AddComponent<MultiplayerCommunication>();
 
     GameObject* board = sceneRoot->AddChild("Board");

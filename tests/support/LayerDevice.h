@@ -54,7 +54,10 @@ public:
         mp->OnParticipantConnected(id, name, lastMessageId);
     }
     // A one-device board, so a handled type 34 shows as a `side` event and nothing is echoed.
-    void StartBoard(int size = 3) { ASSERT_TRUE(StartSingleplayerGame(size, false, false)); }
+    void StartBoard(int size = 3) {
+        engine::World::Scope current(*world);
+        ASSERT_TRUE(StartSingleplayerGame(size, false, false));
+    }
 
     void Receive(const std::string& from, const std::string& text) { mc->OnMessageReceived(from, text); }
     void Frames(int n) {
