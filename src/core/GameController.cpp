@@ -119,6 +119,18 @@ void GameController::CheckSideClick(const engine::Ray& ray) {
     if (best) best->OnClick();
 }
 
+bool GameController::StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors) {
+    if (size < BOARD_MIN_SIZE || size > BOARD_MAX_SIZE) return false;
+    gameType = GameType::Singleplayer;
+    SetBoardSize(size);
+    AIActive = ai;
+    aiStarts = computerStarts;
+    playersColor = colors;
+    Prefs::Save(PREF_AI_TOGGLE_IS_ON, ai ? 1 : 0);
+    StartGame();
+    return true;
+}
+
 void GameController::StartGame() {
     world().Log("game", {{"size", mBoardSize},
                          {"type", gameType == GameType::Singleplayer ? "Singleplayer" : "Multiplayer"},

@@ -102,6 +102,10 @@ public:
     int sideCount() const { return 2 * mRows * mCols + mRows + mCols; }
 
     // Operations.
+    // Starts a one-device game: the setup screen's Play, the command line and the harness
+    // all come here. The computer switch is stored, so the setup screen shows it next
+    // time. Returns false (and starts nothing) when size is outside the board limits.
+    bool StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors);
     void StartGame();
     void Rematch();
     void Clear();

@@ -12,13 +12,7 @@ bool StartSingleplayerGame(int size, bool ai, bool aiStarts) {
     // A game started before the first frame still finds the app started: the start-up's
     // menu would otherwise cover the board at that frame.
     if (UIController* ui = UIController::Instance()) ui->StartUp();
-    gc->gameType = GameController::GameType::Singleplayer;
-    gc->SetBoardSize(size);
-    gc->AIActive = ai;
-    gc->aiStarts = aiStarts;
-    for (int p = 1; p <= 2; ++p) gc->playersColor[static_cast<std::size_t>(p - 1)] = GameSetupUI::StoredPlayerColor(p);
-    gc->StartGame();
-    return true;
+    return gc->StartSingleplayerGame(size, ai, aiStarts, {GameSetupUI::StoredPlayerColor(1), GameSetupUI::StoredPlayerColor(2)});
 }
 
 }  // namespace quenlit

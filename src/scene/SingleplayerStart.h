@@ -1,5 +1,6 @@
-// Starts a one-device game the way the setup screen's Play does: size, computer
-// opponent, who starts, the players' colours from their saved settings.
+// Starts a one-device game from outside the menus (the command line, the harness, tests):
+// the app counts as started, and the controller's one-device entry gets the players'
+// saved colours, as the setup screen shows them.
 #pragma once
 
 namespace quenlit {

@@ -150,10 +150,7 @@ void GameSetupUI::Play() {
     if (!gc) return;
     engine::Toggle* second = ToggleAt("SingleplayerPanel/StartAsToggleGroup/SecondToggle");
     engine::Toggle* ai = ToggleAt("SingleplayerPanel/AIToggle");
-    gc->aiStarts = second && second->isOn();
-    gc->AIActive = ai && ai->isOn();
-    Prefs::Save(PREF_AI_TOGGLE_IS_ON, gc->AIActive ? 1 : 0);
-    gc->StartGame();
+    gc->StartSingleplayerGame(gc->boardSize(), ai && ai->isOn(), second && second->isOn(), gc->playersColor);
 }
 
 void GameSetupUI::ChangePlayerColor(int player) {

@@ -103,6 +103,20 @@ TEST_F(GameSetupTest, TheComputerSwitchRenamesAtOnceButIsStoredOnlyByPlay) {
     EXPECT_EQ(d->world->prefs().GetInt("ai_toggle_is_on"), 0);
 }
 
+TEST_F(GameSetupTest, AGameStartedOutsideTheMenusStoresTheComputerSwitchAsPlayDoes) {
+    for (const char* ai : {"off", "on"}) {
+        SCOPED_TRACE(ai);
+        {
+            ShellDevice d(engine::Screen{1080, 1920, 420, -2}, (dir / "prefs.txt").string());
+            d.Run({"frames 1", std::string("game size=4 ai=") + ai});
+            EXPECT_EQ(d.world->prefs().GetInt("ai_toggle_is_on"), std::string(ai) == "on" ? 1 : 0);
+            d.world->Quit();  // the app's own quit writes the store
+        }
+        auto d = Launch();  // the next start of the app shows it
+        EXPECT_EQ(IsOn(*d, "SingleplayerPanel/AIToggle"), std::string(ai) == "on");
+    }
+}
+
 TEST_F(GameSetupTest, PlayStartsTheGameThatWasChosen) {
     struct Case {
         const char* ai;
