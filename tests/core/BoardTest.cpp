@@ -38,6 +38,12 @@ TEST_F(BoardTest, EverySideIsItsContainersChildByIdAndTheBoxesAgreeWithItsParent
             ASSERT_NE(s->parents()[0], nullptr);
             EXPECT_FALSE(s->clicked());
             EXPECT_EQ(s->owner(), -1);
+            // The scene's links are the rules' own: same boxes, in the same order.
+            Board::SideBoxes rules = gc->board().BoxesOf(id);
+            for (std::size_t k = 0; k < 2; ++k) {
+                const Box* p = s->parents()[k];
+                EXPECT_EQ(p ? gc->board().box(p->row, p->col) : Board::kNoBox, rules[k]) << "side " << id;
+            }
         }
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
