@@ -190,6 +190,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     BuildColorPicker(ctx);
     BuildMultiplayerColorPicker(ctx);
     BuildEffects(ctx);
+    BuildGamesServiceScreens(ctx);
     BuildToast(ctx);
 
     gc->mGamePanel = gamePanel;

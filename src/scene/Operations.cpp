@@ -178,6 +178,7 @@ Operations::Operations() {
     AddMatchOperations();
     AddBluetoothOperations();
     AddWifiOperations();
+    AddGamesServiceOperations();
 
     // The colour wheel. Show opens it as the setup screen does (the result is logged as
     // the "colorpicker" event when it closes); Pick takes the colour under a screen pixel.

@@ -26,6 +26,7 @@ private:
     void AddMatchOperations();      // the match, its dialogs and the chat
     void AddBluetoothOperations();  // the Bluetooth screen and bridge
     void AddWifiOperations();       // the Wi-Fi Direct screen and bridge
+    void AddGamesServiceOperations();  // the games service's own screens and calls
     // An operation without arguments on a single-instance class.
     template <class T, void (T::*Method)()>
     void AddPlain(std::string name);

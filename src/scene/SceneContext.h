@@ -37,6 +37,7 @@ void BuildMatchDialogs(SceneContext& ctx);     // connection problem, host conne
 void BuildColorPicker(SceneContext& ctx);      // the colour wheel
 void BuildMultiplayerColorPicker(SceneContext& ctx);  // the participant colour palette
 void BuildEffects(SceneContext& ctx);          // fireworks and decorations
+void BuildGamesServiceScreens(SceneContext& ctx);  // the games service's client and its own screens
 void BuildToast(SceneContext& ctx);            // toasts, above everything
 
 }  // namespace quenlit

@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerColorPicker.h"
+#include "platform/gamesservice/GamesService.h"
 #include "services/Ads.h"
 #include "ui/ColorPicker.h"
 #include "ui/FeedbackUI.h"
@@ -126,6 +127,8 @@ void UIController::GoToMainMenu() {
 
 // The first rule that matches applies.
 void UIController::OnBackButtonClicked() {
+    // The games service's screens sit over everything, the pickers included.
+    if (platform::GamesService* service = platform::GamesService::Instance(); service && service->OnBackKey()) return;
     // The pickers and the feedback form sit over a screen the rules below would leave;
     // closing them first keeps an overlay from staying behind over the next screen.
     if (ColorPicker* picker = ColorPicker::Instance(); picker && picker->isOpen()) {

@@ -18,6 +18,7 @@ const std::vector<Config::Setting>& Config::All() {
         {WIFI_PORT, "28363", "TCP port the host of a Wi-Fi Direct match listens on"},
         {WIFI_RENDEZVOUS, "", "folder where games on this machine find each other over the Wi-Fi Direct stand-in (empty: the user's runtime folder)"},
         {WIFI, "on", "whether the Wi-Fi Direct stand-in's Wi-Fi starts on or off"},
+        {SERVICE_URL, "ws://127.0.0.1:8080/service", "the games service (sign-in, online matches, achievements, leaderboards), a ws:// address"},
     };
     return settings;
 }

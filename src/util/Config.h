@@ -43,6 +43,7 @@ public:
     static constexpr const char* WIFI_PORT = "wifi-port";
     static constexpr const char* WIFI_RENDEZVOUS = "wifi-rendezvous";
     static constexpr const char* WIFI = "wifi";
+    static constexpr const char* SERVICE_URL = "service-url";
 
 private:
     static std::map<std::string, std::string>& Overrides();

@@ -1,0 +1,39 @@
+#include "platform/gamesservice/ServiceUrl.h"
+
+#include <charconv>
+
+namespace quenlit::platform {
+
+std::optional<ServiceUrl> ServiceUrl::Parse(const std::string& text, std::string& why) {
+    const std::string scheme = "ws://";
+    if (text.compare(0, scheme.size(), scheme) != 0) {
+        why = "the address must start with ws://";
+        return std::nullopt;
+    }
+    std::string rest = text.substr(scheme.size());
+    std::size_t slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    ServiceUrl url;
+    url.path = slash == std::string::npos ? "/" : rest.substr(slash);
+    std::size_t colon = authority.rfind(':');
+    url.host = authority.substr(0, colon);
+    url.port = colon == std::string::npos ? "80" : authority.substr(colon + 1);
+    if (url.host.empty() || url.host.find_first_of("@[] ") != std::string::npos) {
+        why = "no usable host in the address";
+        return std::nullopt;
+    }
+    int port = 0;
+    auto r = std::from_chars(url.port.data(), url.port.data() + url.port.size(), port);
+    if (r.ec != std::errc() || r.ptr != url.port.data() + url.port.size() || port < 1 || port > 65535) {
+        why = "the port must be a number from 1 to 65535";
+        return std::nullopt;
+    }
+    for (unsigned char c : url.path)
+        if (c <= ' ' || c == 0x7f) {
+            why = "the path may not hold spaces or control characters";
+            return std::nullopt;
+        }
+    return url;
+}
+
+}  // namespace quenlit::platform
