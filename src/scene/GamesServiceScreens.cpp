@@ -115,8 +115,9 @@ void BuildSignIn(SceneContext& ctx) {
     ui::Stretch(create->gameObject(), {0, 0}, {0.5f, 1}, 0, 0, 14, 0);
     engine::Button* go = ui::TextButton(*buttons, "SignInButton", "Sign in", ui::ButtonStyle::Primary, [signIn] { signIn->SignIn(); });
     ui::Stretch(go->gameObject(), {0.5f, 0}, {1, 1}, 14, 0, 0, 0);
-    GameObject* busy = ui::ProgressMark(go->gameObject(), "BusyMark");
-    busy->rectTransform().SetAnchored({1, 0.5f}, {1, 0.5f}, {-20, 0}, {80, 80});
+    // Beside the title while the service is asked.
+    GameObject* busy = ui::ProgressMark(*card, "BusyMark");
+    busy->rectTransform().SetAnchored({1, 1}, {1, 1}, {-170, -45}, {80, 80});
     busy->AddComponent<Rotate>();
     busy->SetActive(false);
 }
@@ -223,6 +224,7 @@ void BuildAchievements(SceneContext& ctx) {
 void Tab(GameObject& parent, const std::string& name, const std::string& label, float from, float to, std::function<void()> onClick) {
     engine::Button* b = ui::TextButton(parent, name, label, ui::ButtonStyle::Flat, std::move(onClick));
     ui::Stretch(b->gameObject(), {from, 0}, {to, 1}, 10, 0, 10, 0);
+    if (Text* t = b->gameObject().FindDeep("Text")->GetComponent<Text>()) t->color = style::kInk;
     GameObject* line = ui::Node(b->gameObject(), "Selected");
     ui::Stretch(*line, {0.1f, 0}, {0.9f, 0}, 0, 0, 0, 0);
     line->rectTransform().offsetMax.y = 10;
@@ -234,9 +236,9 @@ void BuildLeaderboards(SceneContext& ctx) {
     GameObject* card = ScreenCard(*ctx.canvas, "GamesServiceLeaderboards", "Leaderboards", 0, boards);
     GameObject* picker = ui::Node(*card, "Picker");
     picker->rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, -kHeader}, {kCardWidth - 2 * kInset, 120});
-    engine::Button* previous = ui::IconButton(*picker, "PreviousButton", "\xE2\x80\xB9", [boards] { boards->Previous(); });
+    engine::Button* previous = ui::IconButton(*picker, "PreviousButton", "\xE2\x97\x80", [boards] { boards->Previous(); });
     previous->gameObject().rectTransform().SetAnchored({0, 0.5f}, {0, 0.5f}, {0, 0}, {120, 120});
-    engine::Button* next = ui::IconButton(*picker, "NextButton", "\xE2\x80\xBA", [boards] { boards->Next(); });
+    engine::Button* next = ui::IconButton(*picker, "NextButton", "\xE2\x96\xB6", [boards] { boards->Next(); });
     next->gameObject().rectTransform().SetAnchored({1, 0.5f}, {1, 0.5f}, {0, 0}, {120, 120});
     Text* name = ui::Label(*picker, "LeaderboardName", "", 48, Text::Anchor::MiddleCenter, true);
     name->richText = false;

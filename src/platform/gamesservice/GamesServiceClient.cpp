@@ -342,13 +342,13 @@ void GamesServiceClient::SignInWithPassword(const std::string& name, const std::
 }
 
 void GamesServiceClient::SignInCancelled() {
-    if (!mInteractiveDone) return;
+    if (!mAuthenticating) return;
     mAuthenticating = false;
     Done d = std::move(mInteractiveDone);
     mInteractiveDone = nullptr;
     ServiceResult r = ServiceResult::Failure("cancelled", "the sign-in screen was closed");
     LogAnswer("signin", r);
-    d(r);
+    if (d) d(r);
 }
 
 void GamesServiceClient::SignOut() {

@@ -1,0 +1,379 @@
+// The games service's client in the game against a real quenlit-server on 127.0.0.1:
+// sign-in and the kept session, failures shown on the sign-in screen, rooms by quick
+// match and by invitation, the achievements and leaderboards screens, where and when
+// results arrive, and a server that goes away.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Harness.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "engine/World.h"
+#include "platform/gamesservice/AchievementsScreen.h"
+#include "platform/gamesservice/GamesServiceClient.h"
+#include "platform/gamesservice/InboxScreen.h"
+#include "platform/gamesservice/LeaderboardsScreen.h"
+#include "platform/gamesservice/ServiceScreen.h"
+#include "scene/GameScene.h"
+#include "support/ServiceServer.h"
+#include "util/Config.h"
+
+namespace quenlit::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::GamesServiceClient;
+using platform::ServiceResult;
+
+// One game: the real scene, its harness and its own preferences (and so its own session
+// file) in the test's folder.
+struct Device {
+    Device(const fs::path& dir, const std::string& name) : world(name), harness(world) {
+        world.screen() = {1080, 1920, 420, -2};
+        prefs = dir / (name + "-prefs.txt");
+        world.prefs().Open(prefs.string());
+        BuildGameScene(world, SceneOptions{.sounds = false});
+    }
+    GamesServiceClient& service() {
+        engine::World::Scope scope(world);
+        return *GamesServiceClient::Instance();
+    }
+    void Run(const std::string& line) {
+        bool done = false;
+        ASSERT_EQ(harness.Execute(line, done), Harness::EXIT_OK) << line << ": " << harness.lastError();
+    }
+    void Call(const std::string& line) { Run("call " + line); }
+    std::string Fails(const std::string& line) {
+        bool done = false;
+        return harness.Execute("call " + line, done) == Harness::EXIT_OK ? std::string() : harness.lastError();
+    }
+    // Service events with this op or note, in order.
+    std::vector<const engine::LogEvent*> Service(const std::string& what) const {
+        std::vector<const engine::LogEvent*> out;
+        for (const auto& e : harness.events()) {
+            if (e.ev != "service") continue;
+            const engine::LogValue* op = e.Find("op");
+            const engine::LogValue* note = e.Find("note");
+            if ((op && engine::ValueText(*op) == what) || (note && engine::ValueText(*note) == what)) out.push_back(&e);
+        }
+        return out;
+    }
+    bool Answered(const std::string& op, bool ok = true) const {
+        for (const engine::LogEvent* e : Service(op))
+            if (engine::ValueText(*e->Find("ok")) == (ok ? "true" : "false")) return true;
+        return false;
+    }
+    std::string Text(const std::string& path) {
+        std::string err;
+        engine::GameObject* go = harness.Resolve(path, err);
+        auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
+        return t && go->activeInHierarchy() ? t->text : std::string();
+    }
+    engine::GameObject* Showing(const std::string& path) {
+        std::string err;
+        return harness.Resolve(path, err);
+    }
+    std::string Log() const {
+        std::string all;
+        for (const auto& e : harness.events()) all += e.ToJson() + "\n";
+        return all;
+    }
+
+    engine::World world;
+    Harness harness;
+    fs::path prefs;
+};
+
+class GamesServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ServiceServer::Available()) GTEST_SKIP() << "this build has no quenlit-server";
+        dir = fs::temp_directory_path() / ("quenlit-service-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        server = std::make_unique<ServiceServer>(dir / "server");
+        ASSERT_TRUE(server->Start());
+        Config::Set(Config::SERVICE_URL, server->url());
+    }
+    void TearDown() override {
+        devices.clear();
+        server.reset();
+        Config::Set(Config::SERVICE_URL, "ws://127.0.0.1:8080/service");
+        if (!dir.empty() && !::getenv("QUENLIT_KEEP_TEST_FILES")) fs::remove_all(dir);
+    }
+
+    Device& Add(const std::string& name) {
+        devices.push_back(std::make_unique<Device>(dir, name));
+        return *devices.back();
+    }
+    // Steps every device a frame at a time, in wall time, until `done` holds (10 s at most).
+    bool Until(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            for (auto& d : devices) d->harness.StepFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // A new account, signed in through the sign-in screen.
+    void SignUp(Device& d, const std::string& name) {
+        d.Call("GamesService.ShowSignIn");
+        d.Call("GamesService.CreateAccount " + name + " secret-" + name);
+        ASSERT_TRUE(Until([&] { return d.service().IsSignedIn(); })) << d.Log();
+    }
+
+    fs::path dir;
+    std::unique_ptr<ServiceServer> server;
+    std::vector<std::unique_ptr<Device>> devices;
+};
+
+TEST_F(GamesServiceTest, SigningInKeepsTheSessionForASilentSignInAtTheNextStartUntilSignOut) {
+    fs::path tokenFile;
+    {
+        Device& ann = Add("ann");
+        bool signedIn = false;
+        ann.service().SetSignInHandler([&](bool in) { signedIn = in; });
+        SignUp(ann, "Ann");
+        EXPECT_TRUE(signedIn);
+        EXPECT_EQ(ann.service().playerName(), "Ann");
+        EXPECT_EQ(ann.Showing("GamesServiceSignIn"), nullptr) << "the screen closes once signed in";
+        tokenFile = ann.service().tokenPath();
+        struct stat st {};
+        ASSERT_EQ(::stat(tokenFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::ifstream in(tokenFile);
+        std::string token;
+        std::getline(in, token);
+        EXPECT_EQ(token.size(), 43u);
+        EXPECT_EQ(ann.Log().find(token), std::string::npos) << "the token never reaches the log";
+        EXPECT_EQ(ann.Log().find("secret-Ann"), std::string::npos) << "nor the password";
+        devices.clear();
+    }
+    // The next start: the same preferences, no screen.
+    Device& again = Add("ann");
+    std::vector<ServiceResult> results;
+    again.service().Authenticate(true, [&](const ServiceResult& r) { results.push_back(r); });
+    ASSERT_TRUE(Until([&] { return !results.empty(); }));
+    EXPECT_TRUE(results[0].ok) << results[0].error;
+    EXPECT_TRUE(again.service().IsSignedIn());
+    EXPECT_EQ(again.service().playerName(), "Ann");
+    EXPECT_EQ(again.Showing("GamesServiceSignIn"), nullptr);
+
+    again.Call("GamesService.SignOut");
+    EXPECT_FALSE(again.service().IsSignedIn());
+    EXPECT_FALSE(fs::exists(tokenFile));
+    devices.clear();
+    Device& third = Add("ann");
+    results.clear();
+    third.service().Authenticate(true, [&](const ServiceResult& r) { results.push_back(r); });
+    ASSERT_TRUE(Until([&] { return !results.empty(); }));
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_FALSE(third.service().IsSignedIn());
+}
+
+TEST_F(GamesServiceTest, ASignInThatFailsSaysWhyOnTheScreenAndLetsThePlayerTryAgain) {
+    Device& ann = Add("ann");
+    SignUp(ann, "Ann");
+    ann.Call("GamesService.SignOut");
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"GamesService.CreateAccount ann another-password", "That name is taken. Try another one."},
+                          Case{"GamesService.SignIn Ann wrong-password", "Wrong name or password."},
+                          Case{"GamesService.SignIn Nobody wrong-password", "Wrong name or password."},
+                          Case{"GamesService.SignIn Ann 123", "A password needs at least 6 characters."}}) {
+        SCOPED_TRACE(c.line);
+        ann.Call("GamesService.ShowSignIn");
+        ann.Call(c.line);
+        ASSERT_TRUE(Until([&] { return !ann.Text("GamesServiceSignIn/Card/Column/ErrorText").empty(); }));
+        EXPECT_EQ(ann.Text("GamesServiceSignIn/Card/Column/ErrorText"), c.shown);
+        EXPECT_NE(ann.Showing("GamesServiceSignIn"), nullptr) << "the screen stays for another try";
+        EXPECT_FALSE(ann.service().IsSignedIn());
+        ann.Call("GamesService.Close");
+    }
+    EXPECT_EQ(ann.Log().find("wrong-password"), std::string::npos);
+    // The interactive sign-in the game asked for hears how it ended: closed, then done.
+    std::vector<std::string> ends;
+    auto record = [&](const ServiceResult& r) { ends.push_back(r.ok ? "ok" : r.error); };
+    ann.service().Authenticate(false, record);
+    ann.Call("GamesService.Close");
+    ann.service().Authenticate(false, record);
+    ann.Call("GamesService.SignIn Ann secret-Ann");
+    ASSERT_TRUE(Until([&] { return ends.size() == 2; }));
+    EXPECT_EQ(ends, (std::vector<std::string>{"cancelled", "ok"}));
+}
+
+TEST_F(GamesServiceTest, AQuickMatchPairsTwoPlayersWhoThenHearEachOther) {
+    Device& ann = Add("ann");
+    Device& bob = Add("bob");
+    SignUp(ann, "Ann");
+    SignUp(bob, "Bob");
+    ann.Call("GamesService.QuickMatch");
+    ASSERT_TRUE(Until([&] { return ann.Showing("GamesServiceWaitingRoom") != nullptr; })) << "the waiting room opens as the room fills";
+    EXPECT_EQ(ann.Text("GamesServiceWaitingRoom/Card/StatusText"), "Waiting for another player...");
+    bob.Call("GamesService.QuickMatch");
+    ASSERT_TRUE(Until([&] { return ann.service().IsRoomConnected() && bob.service().IsRoomConnected(); }));
+    EXPECT_EQ(ann.Showing("GamesServiceWaitingRoom"), nullptr) << "and closes when it connects";
+    for (Device* d : {&ann, &bob}) {
+        auto people = d->service().GetConnectedParticipants();
+        ASSERT_EQ(people.size(), 2u);
+        EXPECT_EQ(people[0].displayName, "Ann") << "the one who waited longest first";
+        EXPECT_EQ(people[1].displayName, "Bob");
+        EXPECT_EQ(d->service().GetSelf()->displayName, d == &ann ? "Ann" : "Bob");
+    }
+    ann.Call("GamesService.SendToAll <m>1</m>");
+    ann.Call("GamesService.SendToAll <m>2</m>");
+    ASSERT_TRUE(Until([&] { return bob.Service("message").size() == 2; }));
+    EXPECT_TRUE(ann.Service("message").empty()) << "a message does not come back to its sender";
+
+    bob.Call("GamesService.LeaveRoom");
+    ASSERT_TRUE(Until([&] { return !ann.Service("peers.disconnected").empty(); }));
+    EXPECT_FALSE(bob.service().InRoom());
+}
+
+TEST_F(GamesServiceTest, AFriendInvitedFromTheInvitationScreenAcceptsFromTheInbox) {
+    Device& ann = Add("ann");
+    Device& bob = Add("bob");
+    SignUp(ann, "Ann");
+    SignUp(bob, "Bob");
+    std::vector<platform::ServiceInvitation> heard;
+    bob.service().SetInvitationHandler([&](const platform::ServiceInvitation& i, bool) { heard.push_back(i); });
+
+    ann.Call("GamesService.ShowInvite");
+    ann.Call("GamesService.AddFriend Nobody");
+    ASSERT_TRUE(Until([&] { return !ann.Text("GamesServiceInvite/Card/ErrorText").empty(); }));
+    EXPECT_EQ(ann.Text("GamesServiceInvite/Card/ErrorText"), "Nobody plays under that name.");
+    ann.Call("GamesService.AddFriend Bob");
+    ASSERT_TRUE(Until([&] { return ann.Fails("GamesService.Invite Bob").empty(); })) << ann.Log();
+    ASSERT_TRUE(Until([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard[0].inviterName, "Ann");
+    EXPECT_NE(ann.Showing("GamesServiceWaitingRoom"), nullptr);
+
+    bob.Call("GamesService.ShowInbox");
+    ASSERT_TRUE(Until([&] { return bob.Text("GamesServiceInbox/Card/InvitationsList/Viewport/Content/InvitationRow/Name") == "Ann"; }));
+    EXPECT_NE(bob.Fails("GamesService.AcceptFromInbox 1"), "") << "there is one entry only";
+    bob.Call("GamesService.AcceptFromInbox 0");
+    ASSERT_TRUE(Until([&] { return ann.service().IsRoomConnected() && bob.service().IsRoomConnected(); }));
+    EXPECT_EQ(bob.Showing("GamesServiceInbox"), nullptr);
+    EXPECT_EQ(ann.service().GetConnectedParticipants().size(), 2u);
+}
+
+TEST_F(GamesServiceTest, TheAchievementsAndLeaderboardsScreensShowThePlayersState) {
+    Device& ann = Add("ann");
+    Device& bob = Add("bob");
+    SignUp(ann, "Ann");
+    SignUp(bob, "Bob");
+    ann.Call("GamesService.IncrementAchievement achievement_beginning_of_the_way 1");
+    ann.Call("GamesService.SubmitScore leaderboard_singleplayer 12");
+    bob.Call("GamesService.SubmitScore leaderboard_singleplayer 30");
+    ASSERT_TRUE(Until([&] { return ann.Answered("achievement.increment") && ann.Answered("leaderboard.submit") && bob.Answered("leaderboard.submit"); }));
+
+    ann.Call("GamesService.ShowAchievements");
+    auto* achievements = dynamic_cast<platform::AchievementsScreen*>(ann.service().OpenScreen());
+    ASSERT_NE(achievements, nullptr);
+    ASSERT_TRUE(Until([&] { return !achievements->achievements().empty(); }));
+    const auto& first = achievements->achievements()[0];
+    EXPECT_EQ(first.id, "achievement_beginning_of_the_way");
+    EXPECT_EQ(first.currentSteps, 1);
+    engine::GameObject* row = ann.Showing("GamesServiceAchievements/Card/AchievementsList/Viewport/Content")->GetChild(0);
+    EXPECT_EQ(row->FindDeep("Name")->GetComponent<engine::Text>()->text, first.name);
+    EXPECT_EQ(row->FindDeep("ProgressText")->GetComponent<engine::Text>()->text, "1 / " + std::to_string(first.totalSteps));
+    EXPECT_FLOAT_EQ(row->FindDeep("Fill")->rectTransform().anchorMax.x, 1.0f / static_cast<float>(first.totalSteps));
+    EXPECT_FALSE(row->FindDeep("UnlockedMark")->activeSelf());
+
+    ann.Call("GamesService.ShowLeaderboards");
+    auto* boards = dynamic_cast<platform::LeaderboardsScreen*>(ann.service().OpenScreen());
+    ASSERT_NE(boards, nullptr);
+    EXPECT_EQ(achievements->isOpen(), false) << "one service screen at a time";
+    // To the one-device leaderboard, wherever it is in the list.
+    ASSERT_TRUE(Until([&] { return !boards->leaderboards().empty(); }));
+    for (std::size_t i = 0; i < boards->leaderboards().size() && boards->leaderboards()[boards->current()].id != "leaderboard_singleplayer"; ++i)
+        ann.Call("GamesService.NextLeaderboard");
+    ASSERT_TRUE(Until([&] { return boards->scores().size() == 2; }));
+    EXPECT_EQ(boards->scores()[0].playerName, "Bob");
+    EXPECT_FALSE(boards->scores()[0].own);
+    EXPECT_TRUE(boards->scores()[1].own);
+    engine::GameObject* mine = ann.Showing("GamesServiceLeaderboards/Card/ScoresList/Viewport/Content")->GetChild(1);
+    EXPECT_TRUE(mine->FindDeep("OwnMark")->activeSelf()) << "the player's own row stands out";
+    EXPECT_EQ(mine->FindDeep("Rank")->GetComponent<engine::Text>()->text, "2");
+    EXPECT_EQ(mine->FindDeep("Score")->GetComponent<engine::Text>()->text, "12");
+    // Ann has no friends: her friends ranking is herself.
+    ann.Call("GamesService.LeaderboardTab friends");
+    ASSERT_TRUE(Until([&] { return boards->scores().size() == 1; }));
+    EXPECT_EQ(boards->scores()[0].playerName, "Ann");
+    // The back key closes the service's screen before any rule of the game's.
+    ann.Run("key back");
+    EXPECT_EQ(ann.service().OpenScreen(), nullptr);
+    EXPECT_EQ(ann.Showing("QuitGameUI"), nullptr);
+}
+
+TEST_F(GamesServiceTest, ResultsArriveOnTheMainThreadAndNothingArrivesAfterClose) {
+    Device& ann = Add("ann");
+    const auto main = std::this_thread::get_id();
+    std::vector<std::thread::id> where;
+    ann.service().Authenticate(true, [&](const ServiceResult&) { where.push_back(std::this_thread::get_id()); });
+    ann.service().CreateAccount("Ann", "secret-Ann", [&](const ServiceResult&) { where.push_back(std::this_thread::get_id()); });
+    EXPECT_TRUE(where.empty()) << "never inside the call";
+    ASSERT_TRUE(Until([&] { return where.size() == 2; }));
+    EXPECT_EQ(where, (std::vector<std::thread::id>{main, main}));
+
+    // Asked, then closed before the answer: the answer is dropped.
+    bool answered = false;
+    ann.service().LoadAchievements([&](const ServiceResult&, const auto&) { answered = true; });
+    ann.service().Close();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) ann.harness.StepFrames(1);
+    EXPECT_FALSE(answered);
+    ann.service().LoadFriends([&](const ServiceResult&, const auto&) { answered = true; });
+    ann.harness.StepFrames(5);
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(GamesServiceTest, AServerThatGoesAwayIsReportedAndTheGameCarriesOn) {
+    Device& ann = Add("ann");
+    Device& bob = Add("bob");
+    SignUp(ann, "Ann");
+    SignUp(bob, "Bob");
+    bool signedIn = true;
+    ann.service().SetSignInHandler([&](bool in) { signedIn = in; });
+    ann.Call("GamesService.QuickMatch");
+    bob.Call("GamesService.QuickMatch");
+    ASSERT_TRUE(Until([&] { return ann.service().IsRoomConnected(); }));
+    ann.Call("GamesService.ShowAchievements");
+
+    server->Stop();
+    ASSERT_TRUE(Until([&] { return !signedIn; }));
+    EXPECT_FALSE(ann.service().InRoom());
+    EXPECT_FALSE(ann.Service("connection-lost").empty());
+    // The game goes on; a request now fails cleanly, and the screen says why.
+    ann.Call("GamesService.ShowAchievements");
+    ASSERT_TRUE(Until([&] { return !ann.Text("GamesServiceAchievements/Card/ErrorText").empty(); }));
+    EXPECT_EQ(ann.Text("GamesServiceAchievements/Card/ErrorText"), "Cannot reach the games service. Check your connection and try again.");
+    ann.Call("GamesService.Close");
+    ann.Call("MainMenuUI.Singleplayer");
+    EXPECT_NE(ann.Showing("GameSetupUI"), nullptr);
+
+    // Back again: the kept session signs in silently.
+    ASSERT_TRUE(server->Start());
+    std::vector<ServiceResult> results;
+    ann.service().Authenticate(true, [&](const ServiceResult& r) { results.push_back(r); });
+    ASSERT_TRUE(Until([&] { return !results.empty(); }));
+    EXPECT_TRUE(results[0].ok) << results[0].error;
+}
+
+}  // namespace
+}  // namespace quenlit::test

@@ -1,0 +1,109 @@
+// A real quenlit-server for a test: started on a free port of 127.0.0.1 with a data folder
+// of its own (the cheapest password hashing, which only tests may use), stopped with
+// SIGTERM (then SIGKILL) when the test ends. Available() is false when this build has no
+// server binary.
+#pragma once
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenlit::test {
+
+class ServiceServer {
+public:
+    static bool Available() {
+#ifdef QUENLIT_SERVER_BINARY
+        return std::filesystem::exists(QUENLIT_SERVER_BINARY);
+#else
+        return false;
+#endif
+    }
+
+    explicit ServiceServer(const std::filesystem::path& dataDir) : mData(dataDir) {}
+    ~ServiceServer() { Stop(); }
+    ServiceServer(const ServiceServer&) = delete;
+    ServiceServer& operator=(const ServiceServer&) = delete;
+
+    // Starts it and waits (at most 10 s) until it takes connections.
+    bool Start() {
+#ifdef QUENLIT_SERVER_BINARY
+        if (mPort == 0) mPort = FreePort();
+        std::filesystem::create_directories(mData);
+        const std::string listen = "127.0.0.1:" + std::to_string(mPort);
+        std::vector<std::string> args{QUENLIT_SERVER_BINARY, "--listen", listen, "--data", mData.string(), "--set", "pwhash=min"};
+        mPid = ::fork();
+        if (mPid == 0) {
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500; ++i) {
+            if (Accepts()) return true;
+            if (::waitpid(mPid, nullptr, WNOHANG) == mPid) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        mPid = -1;
+#endif
+        return false;
+    }
+
+    // As the machine's owner would stop it; the same port and data serve a restart.
+    void Stop() {
+        if (mPid <= 0) return;
+        ::kill(mPid, SIGTERM);
+        for (int i = 0; i < 250; ++i) {
+            if (::waitpid(mPid, nullptr, WNOHANG) == mPid) {
+                mPid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(mPort) + "/service"; }
+
+private:
+    static int FreePort() {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        ::close(fd);
+        return port;
+    }
+
+    bool Accepts() const {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(mPort));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    std::filesystem::path mData;
+    int mPort = 0;
+    pid_t mPid = -1;
+};
+
+}  // namespace quenlit::test
