@@ -127,15 +127,15 @@ void BuildInvite(SceneContext& ctx) {
     GameObject* card = ScreenCard(*ctx.canvas, "GamesServiceInvite", "Invite a friend", 0, invite);
     engine::InputField* field = ui::TextInput(*card, "FriendNameInputField", "Add a friend by name");
     field->characterLimit = 32;
-    ui::Stretch(field->gameObject(), {0, 1}, {1, 1}, kInset, 0, kInset + 260, kHeader);
-    field->gameObject().rectTransform().offsetMin.y = -kHeader - 130;
+    ui::Stretch(field->gameObject(), {0, 1}, {1, 1}, kInset, 0, kInset + 260, kHeader + 10);
+    field->gameObject().rectTransform().offsetMin.y = -kHeader - 140;
     engine::Button* add = ui::TextButton(*card, "AddFriendButton", "Add", ui::ButtonStyle::Primary, [invite] { invite->AddFriend(); });
-    add->gameObject().rectTransform().SetAnchored({1, 1}, {1, 1}, {-kInset, -kHeader}, {240, 130});
+    add->gameObject().rectTransform().SetAnchored({1, 1}, {1, 1}, {-kInset, -kHeader - 10}, {240, 130});
     Text* error = ErrorLine(*card);
-    error->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, -kHeader - 140}, {kCardWidth - 2 * kInset, 80});
+    error->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, -kHeader - 150}, {kCardWidth - 2 * kInset, 80});
     Text* friends = ui::Label(*card, "FriendsTitle", "Friends", 44, Text::Anchor::MiddleLeft, true);
-    friends->gameObject().rectTransform().SetAnchored({0, 1}, {0, 1}, {kInset + 10, -kHeader - 220}, {600, 80});
-    List(*card, "FriendsList", kHeader + 310, 40);
+    friends->gameObject().rectTransform().SetAnchored({0, 1}, {0, 1}, {kInset + 10, -kHeader - 230}, {600, 80});
+    List(*card, "FriendsList", kHeader + 320, 40);
     invite->rowTemplate = engine::Prefab("FriendRow", [](GameObject& row) {
         RowBase(row, 140);
         Text* name = NameText(row, "Name", 46, true);

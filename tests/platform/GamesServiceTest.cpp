@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Harness.h"
+#include "engine/headless/OffscreenRenderer.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
@@ -26,6 +27,7 @@
 #include "platform/gamesservice/LeaderboardsScreen.h"
 #include "platform/gamesservice/ServiceScreen.h"
 #include "scene/GameScene.h"
+#include "support/ScreenFit.h"
 #include "support/ServiceServer.h"
 #include "util/Config.h"
 
@@ -39,8 +41,8 @@ using platform::ServiceResult;
 // One game: the real scene, its harness and its own preferences (and so its own session
 // file) in the test's folder.
 struct Device {
-    Device(const fs::path& dir, const std::string& name) : world(name), harness(world) {
-        world.screen() = {1080, 1920, 420, -2};
+    Device(const fs::path& dir, const std::string& name, const DeviceShape& shape = DeviceShapes()[0]) : world(name), harness(world) {
+        world.screen() = {shape.w, shape.h, shape.dpi, -2};
         prefs = dir / (name + "-prefs.txt");
         world.prefs().Open(prefs.string());
         BuildGameScene(world, SceneOptions{.sounds = false});
@@ -114,8 +116,8 @@ protected:
         if (!dir.empty() && !::getenv("QUENLIT_KEEP_TEST_FILES")) fs::remove_all(dir);
     }
 
-    Device& Add(const std::string& name) {
-        devices.push_back(std::make_unique<Device>(dir, name));
+    Device& Add(const std::string& name, const DeviceShape& shape = DeviceShapes()[0]) {
+        devices.push_back(std::make_unique<Device>(dir, name, shape));
         return *devices.back();
     }
     // Steps every device a frame at a time, in wall time, until `done` holds (10 s at most).
@@ -195,7 +197,7 @@ TEST_F(GamesServiceTest, ASignInThatFailsSaysWhyOnTheScreenAndLetsThePlayerTryAg
     for (const Case& c : {Case{"GamesService.CreateAccount ann another-password", "That name is taken. Try another one."},
                           Case{"GamesService.SignIn Ann wrong-password", "Wrong name or password."},
                           Case{"GamesService.SignIn Nobody wrong-password", "Wrong name or password."},
-                          Case{"GamesService.SignIn Ann 123", "A password needs at least 6 characters."}}) {
+                          Case{"GamesService.CreateAccount Cy 123", "A password needs at least 6 characters."}}) {
         SCOPED_TRACE(c.line);
         ann.Call("GamesService.ShowSignIn");
         ann.Call(c.line);
@@ -277,7 +279,7 @@ TEST_F(GamesServiceTest, TheAchievementsAndLeaderboardsScreensShowThePlayersStat
     Device& bob = Add("bob");
     SignUp(ann, "Ann");
     SignUp(bob, "Bob");
-    ann.Call("GamesService.IncrementAchievement achievement_beginning_of_the_way 1");
+    ann.Call("GamesService.IncrementAchievement achievement_machine 2");
     ann.Call("GamesService.SubmitScore leaderboard_singleplayer 12");
     bob.Call("GamesService.SubmitScore leaderboard_singleplayer 30");
     ASSERT_TRUE(Until([&] { return ann.Answered("achievement.increment") && ann.Answered("leaderboard.submit") && bob.Answered("leaderboard.submit"); }));
@@ -286,14 +288,32 @@ TEST_F(GamesServiceTest, TheAchievementsAndLeaderboardsScreensShowThePlayersStat
     auto* achievements = dynamic_cast<platform::AchievementsScreen*>(ann.service().OpenScreen());
     ASSERT_NE(achievements, nullptr);
     ASSERT_TRUE(Until([&] { return !achievements->achievements().empty(); }));
-    const auto& first = achievements->achievements()[0];
-    EXPECT_EQ(first.id, "achievement_beginning_of_the_way");
-    EXPECT_EQ(first.currentSteps, 1);
-    engine::GameObject* row = ann.Showing("GamesServiceAchievements/Card/AchievementsList/Viewport/Content")->GetChild(0);
-    EXPECT_EQ(row->FindDeep("Name")->GetComponent<engine::Text>()->text, first.name);
-    EXPECT_EQ(row->FindDeep("ProgressText")->GetComponent<engine::Text>()->text, "1 / " + std::to_string(first.totalSteps));
-    EXPECT_FLOAT_EQ(row->FindDeep("Fill")->rectTransform().anchorMax.x, 1.0f / static_cast<float>(first.totalSteps));
+    const auto& list = achievements->achievements();
+    engine::GameObject* rows = ann.Showing("GamesServiceAchievements/Card/AchievementsList/Viewport/Content");
+    ASSERT_EQ(rows->childCount(), list.size());
+    std::size_t machine = 0;
+    while (machine < list.size() && list[machine].id != "achievement_machine") ++machine;
+    ASSERT_LT(machine, list.size());
+    const auto& a = list[machine];
+    EXPECT_EQ(a.currentSteps, 2);
+    engine::GameObject* row = rows->GetChild(machine);
+    EXPECT_EQ(row->FindDeep("Name")->GetComponent<engine::Text>()->text, a.name);
+    EXPECT_EQ(row->FindDeep("Description")->GetComponent<engine::Text>()->text, a.description);
+    EXPECT_EQ(row->FindDeep("ProgressText")->GetComponent<engine::Text>()->text, "2 / " + std::to_string(a.totalSteps));
+    EXPECT_FLOAT_EQ(row->FindDeep("Fill")->rectTransform().anchorMax.x, 2.0f / static_cast<float>(a.totalSteps));
     EXPECT_FALSE(row->FindDeep("UnlockedMark")->activeSelf());
+    // A standard one, unlocked by reporting it complete, shows its mark.
+    ann.Call("GamesService.Close");
+    bool unlocked = false;
+    ann.service().ReportAchievementProgress("achievement_pro", 100.0, [&](const ServiceResult& r) { unlocked = r.ok; });
+    ASSERT_TRUE(Until([&] { return unlocked; }));
+    ann.Call("GamesService.ShowAchievements");
+    ASSERT_TRUE(Until([&] { return ann.Service("achievements.list").size() == 2; }));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == "achievement_pro") {
+            EXPECT_TRUE(rows->GetChild(i)->FindDeep("UnlockedMark")->activeSelf());
+            EXPECT_EQ(rows->GetChild(i)->FindDeep("ProgressText")->GetComponent<engine::Text>()->text, "Unlocked");
+        }
 
     ann.Call("GamesService.ShowLeaderboards");
     auto* boards = dynamic_cast<platform::LeaderboardsScreen*>(ann.service().OpenScreen());
@@ -373,6 +393,73 @@ TEST_F(GamesServiceTest, AServerThatGoesAwayIsReportedAndTheGameCarriesOn) {
     ann.service().Authenticate(true, [&](const ServiceResult& r) { results.push_back(r); });
     ASSERT_TRUE(Until([&] { return !results.empty(); }));
     EXPECT_TRUE(results[0].ok) << results[0].error;
+}
+
+// Each of the service's screens, filled with a player's state, on the five device shapes:
+// drawn (not blank), and every control on the screen and big enough for a finger. The
+// PNGs go to QUENLIT_SHOT_DIR when it is set, to be looked at.
+TEST_F(GamesServiceTest, EveryServiceScreenFitsPhonesAndTabletsInBothOrientations) {
+    Device& ann = Add("ann");
+    Device& bob = Add("bob");
+    Device& cy = Add("cy");
+    SignUp(ann, "Ann");
+    SignUp(bob, "Bob");
+    SignUp(cy, "Cy");
+    for (auto [who, friendName] : {std::pair{&ann, "Bob"}, std::pair{&ann, "Cy"}, std::pair{&bob, "Ann"}}) {
+        who->Call("GamesService.ShowInvite");
+        who->Call(std::string("GamesService.AddFriend ") + friendName);
+    }
+    ASSERT_TRUE(Until([&] { return bob.Fails("GamesService.Invite Ann").empty(); }));
+    ann.Call("GamesService.IncrementAchievement achievement_machine 37");
+    ann.Call("GamesService.IncrementAchievement achievement_beginning_of_the_way 1");
+    int scores = 0;
+    for (auto [who, score] : {std::pair{&ann, 42}, std::pair{&bob, 57}, std::pair{&cy, 12}})
+        who->service().SubmitScore("leaderboard_online_game", score, [&](const ServiceResult&) { ++scores; });
+    ASSERT_TRUE(Until([&] { return scores == 3 && ann.Answered("achievement.increment") && !ann.Service("invitation").empty(); }));
+    ann.Call("GamesService.Close");
+    devices.erase(devices.begin());  // Ann comes back on each shape through her kept session
+
+    struct Shot {
+        const char* name;
+        std::vector<const char*> lines;
+        const char* panel;
+        const char* loaded;  // the answer the screen waits for
+    };
+    const std::vector<Shot> shots = {
+        {"service-invite", {"call GamesService.ShowInvite"}, "GamesServiceInvite", "friends.list"},
+        {"service-inbox", {"call GamesService.ShowInbox"}, "GamesServiceInbox", "invitations.list"},
+        {"service-achievements", {"call GamesService.ShowAchievements"}, "GamesServiceAchievements", "achievements.list"},
+        {"service-leaderboards", {"call GamesService.ShowLeaderboards"}, "GamesServiceLeaderboards", "leaderboard.load"},
+        {"service-waiting", {"call GamesService.QuickMatch"}, "GamesServiceWaitingRoom", "room.progress"},
+        {"service-signin", {"call GamesService.SignOut", "call GamesService.ShowSignIn", "call GamesService.SignIn Ann not-her-password"},
+         "GamesServiceSignIn", "signin"},
+    };
+    const char* shotDir = std::getenv("QUENLIT_SHOT_DIR");
+    engine::OffscreenRenderer renderer;
+    for (const DeviceShape& shape : DeviceShapes()) {
+        SCOPED_TRACE(shape.name);
+        Device& me = Add("ann", shape);
+        me.service().Authenticate(true, nullptr);
+        ASSERT_TRUE(Until([&] { return me.service().IsSignedIn(); }));
+        for (const Shot& shot : shots) {
+            SCOPED_TRACE(shot.name);
+            std::size_t before = me.Service(shot.loaded).size();
+            for (const char* line : shot.lines) me.Run(line);
+            ASSERT_TRUE(Until([&] { return me.Service(shot.loaded).size() > before; }));
+            me.harness.StepFrames(2);
+            engine::GameObject* panel = me.Showing(shot.panel);
+            ASSERT_NE(panel, nullptr);
+            engine::World::Scope scope(me.world);
+            ASSERT_TRUE(renderer.Render(me.world));
+            if (shotDir) renderer.SavePng(std::string(shotDir) + "/" + shot.name + "-" + shape.name + ".png");
+            ExpectFitsScreen(renderer, *panel, shape.w, shape.h);
+        }
+        me.service().LeaveRoom();
+        me.service().Authenticate(false, nullptr);
+        me.Call("GamesService.SignIn Ann secret-Ann");
+        ASSERT_TRUE(Until([&] { return me.service().IsSignedIn(); }));
+        devices.pop_back();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // server binary.
 #pragma once
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -42,6 +43,9 @@ public:
         std::vector<std::string> args{QUENLIT_SERVER_BINARY, "--listen", listen, "--data", mData.string(), "--set", "pwhash=min"};
         mPid = ::fork();
         if (mPid == 0) {
+            // Its log is the test's to read, not the test run's output.
+            int log = ::open((mData / "server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (log >= 0) ::dup2(log, 2);
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);

@@ -18,6 +18,7 @@
 #include "platform/bluetooth/SimulatedRadio.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
 #include "scene/GameScene.h"
+#include "support/ScreenFit.h"
 
 namespace quenlit::test {
 namespace {
@@ -27,23 +28,6 @@ struct Screen {
     std::vector<const char*> script;  // harness lines that open it
     const char* panel;                // the object that must be showing
 };
-
-struct Device {
-    const char* name;
-    int w, h;
-    float dpi;
-};
-
-// Controls a person can reach now: a list's rows scrolled out of its viewport wait
-// their turn.
-void CollectControls(engine::GameObject& go, std::vector<engine::Selectable*>& out, const engine::Rect* clip = nullptr) {
-    if (!go.activeInHierarchy()) return;
-    engine::Rect r = go.rect ? engine::ScreenRectOf(go) : engine::Rect{};
-    if (clip && go.rect && (r.y >= clip->y + clip->h || r.y + r.h <= clip->y)) return;
-    if (auto* s = go.GetComponent<engine::Selectable>(); s && s->isActiveAndEnabled() && go.rect) out.push_back(s);
-    const engine::Rect* inner = go.GetComponent<engine::RectMask>() ? &r : clip;
-    for (std::size_t i = 0; i < go.childCount(); ++i) CollectControls(*go.GetChild(i), out, inner);
-}
 
 // Every screen on a phone and a tablet, upright and turned: it renders something (not a
 // blank fill), it is the screen showing, and each of its controls lies on the screen
@@ -94,8 +78,6 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
         {"wifi info", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowInfoPanel Wi-Fi is enabling..."}, "WifiP2pUI/InfoPanel"},
         {"wifi problem", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowProblemPanel"}, "WifiP2pUI/ProblemPanel"},
     };
-    const std::vector<Device> devices = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
-                                         {"tablet", 1600, 2560, 320}, {"tablet-turned", 2560, 1600, 320}};
     const char* dir = std::getenv("QUENLIT_SHOT_DIR");
     // Wi-Fi Direct on, with no other device around.
     const std::filesystem::path wifiDir = std::filesystem::temp_directory_path() / ("quenlit-shots-wifi-" + std::to_string(::getpid()));
@@ -108,7 +90,7 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
         }
     } wifiCleanUp{wifiDir};
     engine::OffscreenRenderer renderer;
-    for (const Device& d : devices) {
+    for (const DeviceShape& d : DeviceShapes()) {
         for (const Screen& s : screens) {
             SCOPED_TRACE(std::string(s.name) + " on " + d.name);
             engine::World world("shots");
@@ -134,28 +116,8 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
 
             engine::World::Scope scope(world);
             ASSERT_TRUE(renderer.Render(world));
-            std::set<int> colours;
-            for (int y = 0; y < d.h; y += 16)
-                for (int x = 0; x < d.w; x += 16) {
-                    auto p = renderer.PixelAt(x, y);
-                    colours.insert(p.r << 16 | p.g << 8 | p.b);
-                }
-            EXPECT_GE(colours.size(), 4u) << "looks blank";
             if (dir) renderer.SavePng(std::string(dir) + "/" + s.name + "-" + d.name + ".png");
-
-            std::vector<engine::Selectable*> controls;
-            CollectControls(*panel, controls);
-            float minSide = 0.045f * static_cast<float>(std::min(d.w, d.h));  // about 7 mm on these screens
-            for (engine::Selectable* c : controls) {
-                engine::Rect r = engine::ScreenRectOf(c->gameObject());
-                SCOPED_TRACE(c->gameObject().Path());
-                if (c->gameObject().GetComponent<engine::ScrollRect>()) continue;  // a list may run past the edge
-                EXPECT_GE(r.x, -1.0f);
-                EXPECT_GE(r.y, -1.0f);
-                EXPECT_LE(r.x + r.w, d.w + 1.0f);
-                EXPECT_LE(r.y + r.h, d.h + 1.0f);
-                EXPECT_GE(std::min(r.w, r.h), minSide);
-            }
+            ExpectFitsScreen(renderer, *panel, d.w, d.h);
         }
     }
 }

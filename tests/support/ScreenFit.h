@@ -1,0 +1,68 @@
+// What every screen shot is checked for: the frame is not a blank fill, and each control a
+// person can reach now lies on the screen and is big enough for a finger.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
+#include "engine/RectMask.h"
+#include "engine/ScrollRect.h"
+#include "engine/Selectable.h"
+#include "engine/headless/OffscreenRenderer.h"
+
+namespace quenlit::test {
+
+// The shapes every screen is shot on: phones and tablets, upright and turned, and a small
+// phone.
+struct DeviceShape {
+    const char* name;
+    int w, h;
+    float dpi;
+};
+inline const std::vector<DeviceShape>& DeviceShapes() {
+    static const std::vector<DeviceShape> shapes = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
+                                                    {"tablet", 1600, 2560, 320}, {"tablet-turned", 2560, 1600, 320}};
+    return shapes;
+}
+
+// Controls a person can reach now: a list's rows scrolled out of its viewport wait
+// their turn.
+inline void CollectControls(engine::GameObject& go, std::vector<engine::Selectable*>& out, const engine::Rect* clip = nullptr) {
+    if (!go.activeInHierarchy()) return;
+    engine::Rect r = go.rect ? engine::ScreenRectOf(go) : engine::Rect{};
+    if (clip && go.rect && (r.y >= clip->y + clip->h || r.y + r.h <= clip->y)) return;
+    if (auto* s = go.GetComponent<engine::Selectable>(); s && s->isActiveAndEnabled() && go.rect) out.push_back(s);
+    const engine::Rect* inner = go.GetComponent<engine::RectMask>() ? &r : clip;
+    for (std::size_t i = 0; i < go.childCount(); ++i) CollectControls(*go.GetChild(i), out, inner);
+}
+
+// After renderer.Render(world) of a w x h screen showing `panel`.
+inline void ExpectFitsScreen(engine::OffscreenRenderer& renderer, engine::GameObject& panel, int w, int h) {
+    std::set<int> colours;
+    for (int y = 0; y < h; y += 16)
+        for (int x = 0; x < w; x += 16) {
+            auto p = renderer.PixelAt(x, y);
+            colours.insert(p.r << 16 | p.g << 8 | p.b);
+        }
+    EXPECT_GE(colours.size(), 4u) << "looks blank";
+    std::vector<engine::Selectable*> controls;
+    CollectControls(panel, controls);
+    float minSide = 0.045f * static_cast<float>(std::min(w, h));  // about 7 mm on these screens
+    for (engine::Selectable* c : controls) {
+        engine::Rect r = engine::ScreenRectOf(c->gameObject());
+        SCOPED_TRACE(c->gameObject().Path());
+        if (c->gameObject().GetComponent<engine::ScrollRect>()) continue;  // a list may run past the edge
+        EXPECT_GE(r.x, -1.0f);
+        EXPECT_GE(r.y, -1.0f);
+        EXPECT_LE(r.x + r.w, w + 1.0f);
+        EXPECT_LE(r.y + r.h, h + 1.0f);
+        EXPECT_GE(std::min(r.w, r.h), minSide);
+    }
+}
+
+}  // namespace quenlit::test
