@@ -26,6 +26,7 @@
 #include "platform/gamesservice/InboxScreen.h"
 #include "platform/gamesservice/LeaderboardsScreen.h"
 #include "platform/gamesservice/ServiceScreen.h"
+#include "platform/gamesservice/ServiceUrl.h"
 #include "scene/GameScene.h"
 #include "support/ScreenFit.h"
 #include "support/ServiceServer.h"
@@ -96,6 +97,35 @@ struct Device {
     Harness harness;
     fs::path prefs;
 };
+
+// The address setting is checked once, where it is read; a bad one is a failed request
+// with the reason, never a guess.
+TEST(ServiceUrl, TakesWsAddressesAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        const char* host;  // nullptr: refused
+        const char* port;
+        const char* path;
+    };
+    for (const Case& c : {Case{"ws://127.0.0.1:8080/service", "127.0.0.1", "8080", "/service"}, Case{"ws://games.example", "games.example", "80", "/"},
+                          Case{"ws://h:1/a/b?x=1", "h", "1", "/a/b?x=1"}, Case{"wss://h/service", nullptr, "", ""},
+                          Case{"http://h/service", nullptr, "", ""}, Case{"ws://:8080/service", nullptr, "", ""},
+                          Case{"ws://h:0/service", nullptr, "", ""}, Case{"ws://h:65536/", nullptr, "", ""}, Case{"ws://h:80x/", nullptr, "", ""},
+                          Case{"ws://user@h/", nullptr, "", ""}, Case{"ws://h/a b", nullptr, "", ""}}) {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        auto url = platform::ServiceUrl::Parse(c.text, why);
+        if (!c.host) {
+            EXPECT_FALSE(url);
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        ASSERT_TRUE(url) << why;
+        EXPECT_EQ(url->host, c.host);
+        EXPECT_EQ(url->port, c.port);
+        EXPECT_EQ(url->path, c.path);
+    }
+}
 
 class GamesServiceTest : public ::testing::Test {
 protected:
