@@ -10,6 +10,7 @@ PACKAGES=(
   libboost-dev nlohmann-json3-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libboost-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
   xvfb xauth
 )
 
