@@ -10,6 +10,9 @@
 //          --acked FILE is there.
 // --procs P splits the clients over P processes (each process may hold only so many
 // sockets). Results print as one JSON object.
+#include <deque>
+#include <utility>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -206,7 +209,8 @@ private:
 
     void Move() {
         // A side drawn, as the game's wire text would carry it, plus the send time.
-        std::string data = "<m><_i>" + std::to_string(++mSeq) + "</_i><_t>34</_t><sdi>" + std::to_string(mSeq % 60) + "</sdi><ts>" +
+        ++mSeq;
+        std::string data = "<m><_i>" + std::to_string(mSeq) + "</_i><_t>34</_t><sdi>" + std::to_string(mSeq % 60) + "</sdi><ts>" +
                            std::to_string(NowNs()) + "</ts></m>";
         const char* op = mO.mode == "echo" ? "echo" : "room.send";
         Send(std::string(R"({"id":)") + std::to_string(mSeq + 10) + R"(,"op":")" + op + R"(","data":")" + data + "\"}");
