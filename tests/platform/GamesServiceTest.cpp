@@ -83,6 +83,14 @@ struct Device {
         auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
         return t && go->activeInHierarchy() ? t->text : std::string();
     }
+    // A text of row `index` of the list whose content is at `content`.
+    std::string RowText(const std::string& content, std::size_t index, const char* name) {
+        engine::GameObject* rows = Showing(content);
+        if (!rows || index >= rows->childCount()) return {};
+        engine::GameObject* go = rows->GetChild(index)->FindDeep(name);
+        auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
+        return t ? t->text : std::string();
+    }
     engine::GameObject* Showing(const std::string& path) {
         std::string err;
         return harness.Resolve(path, err);
@@ -293,7 +301,10 @@ TEST_F(GamesServiceTest, AFriendInvitedFromTheInvitationScreenAcceptsFromTheInbo
     ASSERT_TRUE(Until([&] { return ann.Fails("GamesService.Invite Bob").empty(); })) << ann.Log();
     ASSERT_TRUE(Until([&] { return !heard.empty(); }));
     EXPECT_EQ(heard[0].inviterName, "Ann");
-    EXPECT_NE(ann.Showing("GamesServiceWaitingRoom"), nullptr);
+    ASSERT_TRUE(Until([&] { return ann.RowText("GamesServiceWaitingRoom/Card/PlayersList/Viewport/Content", 1, "State") == "invited"; }))
+        << "the waiting room shows who is still to come";
+    EXPECT_EQ(ann.RowText("GamesServiceWaitingRoom/Card/PlayersList/Viewport/Content", 1, "Name"), "Bob");
+    EXPECT_EQ(ann.RowText("GamesServiceWaitingRoom/Card/PlayersList/Viewport/Content", 0, "State"), "joined");
 
     bob.Call("GamesService.ShowInbox");
     ASSERT_TRUE(Until([&] { return bob.Text("GamesServiceInbox/Card/InvitationsList/Viewport/Content/InvitationRow/Name") == "Ann"; }));

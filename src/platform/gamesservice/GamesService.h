@@ -99,9 +99,11 @@ public:
 
     // --- rooms, one at a time; `listener` hears the room until its OnLeftRoom ---
     virtual void CreateQuickGame(int minOpponents, int maxOpponents, unsigned variant, RoomListener* listener) = 0;
-    // The invitation screen: the player picks friends, then the room is created with them.
+    // The invitation screen: the player picks a friend, then the room is created with them.
+    // Closed without a pick, `listener` hears OnLeftRoom (no room came of it).
     virtual void ShowInvitePlayers(int minOpponents, int maxOpponents, unsigned variant, RoomListener* listener) = 0;
-    // The inbox screen: the invitation the player accepts joins its room.
+    // The inbox screen: the invitation the player accepts joins its room; closed without
+    // one, OnLeftRoom as above.
     virtual void ShowInvitationInbox(RoomListener* listener) = 0;
     virtual void AcceptInvitation(const std::string& invitationId, RoomListener* listener) = 0;
     virtual void DeclineInvitation(const std::string& invitationId) = 0;

@@ -383,6 +383,8 @@ void GamesServiceClient::JoinRoom(const std::string& op, Json fields, RoomListen
         }
         mRoom->id = Str(body, "room");
         mRoom->selfId = Str(Obj(body, "me"), "id");
+        for (const Json& inv : Arr(body, "invitations")) mRoom->invited.push_back(Str(Obj(inv, "to"), "name"));
+        if (auto* waiting = FindScreen<WaitingRoomScreen>()) waiting->Refresh();
         if (mRoom->participants.empty()) mRoom->participants.push_back(ParticipantOf(Obj(body, "me")));
     });
 }
@@ -472,6 +474,16 @@ std::vector<ServiceParticipant> GamesServiceClient::GetConnectedParticipants() c
 }
 
 std::vector<ServiceParticipant> GamesServiceClient::RoomParticipants() const { return mRoom ? mRoom->participants : std::vector<ServiceParticipant>{}; }
+
+std::vector<std::string> GamesServiceClient::RoomInvitees() const {
+    std::vector<std::string> out;
+    if (!mRoom) return out;
+    for (const std::string& name : mRoom->invited) {
+        bool joined = std::any_of(mRoom->participants.begin(), mRoom->participants.end(), [&](const ServiceParticipant& p) { return p.displayName == name; });
+        if (!joined) out.push_back(name);
+    }
+    return out;
+}
 
 void GamesServiceClient::Send(bool reliable, const std::vector<std::string>* to, const std::vector<std::uint8_t>& data) {
     if (!mRoom || !mRoom->connected) return;

@@ -98,6 +98,8 @@ public:
     void LoadLeaderboards(std::function<void(const ServiceResult&, const std::vector<ServiceLeaderboard>&)> done);
     // Everyone in the room so far (joined or not yet), for the waiting room.
     std::vector<ServiceParticipant> RoomParticipants() const;
+    // Who was invited to the room and has not joined it yet.
+    std::vector<std::string> RoomInvitees() const;
     bool InRoom() const { return mRoom.has_value(); }
     const std::string& playerName() const { return mPlayerName; }
 
@@ -117,6 +119,7 @@ private:
         std::string id;
         std::string selfId;
         std::vector<ServiceParticipant> participants;  // including this player
+        std::vector<std::string> invited;              // names, as the service confirmed them
         bool connected = false;
         std::uint64_t serial = 0;  // tells a late reply for an earlier room apart
     };

@@ -17,6 +17,12 @@ void WaitingRoomScreen::Refresh() {
         if (engine::Text* t = TextIn(*row, "State")) t->text = p.connected ? "joined" : "left";
         joined += p.connected ? 1 : 0;
     }
+    for (const std::string& name : s->RoomInvitees()) {
+        engine::GameObject* row = AddRow();
+        if (!row) break;
+        if (engine::Text* t = TextIn(*row, "Name")) t->text = name;
+        if (engine::Text* t = TextIn(*row, "State")) t->text = "invited";
+    }
     if (engine::Text* status = TextOf("StatusText"))
         status->text = joined < 2 ? "Waiting for another player..." : "Everyone is here. Starting...";
 }

@@ -1,5 +1,5 @@
-// The service's waiting room: who is in the room the game set up so far, while it waits
-// for the rest. It closes by itself when the room connects or fails; its cancel button
+// The service's waiting room: who is in the room the game set up so far and who was
+// invited and has not come yet, while it waits for the rest. It closes by itself when the room connects or fails; its cancel button
 // (like closing it) leaves the room.
 #pragma once
 
