@@ -285,7 +285,7 @@ TEST_F(GamesServiceTest, AQuickMatchPairsTwoPlayersWhoThenHearEachOther) {
     EXPECT_FALSE(bob.service().InRoom());
 }
 
-TEST_F(GamesServiceTest, AFriendInvitedFromTheInvitationScreenAcceptsFromTheInbox) {
+TEST_F(GamesServiceTest, AFriendInvitedFromTheInvitationScreenDeclinesOrAcceptsFromTheInbox) {
     Device& ann = Add("ann");
     Device& bob = Add("bob");
     SignUp(ann, "Ann");
@@ -306,9 +306,21 @@ TEST_F(GamesServiceTest, AFriendInvitedFromTheInvitationScreenAcceptsFromTheInbo
     EXPECT_EQ(ann.RowText("GamesServiceWaitingRoom/Card/PlayersList/Viewport/Content", 1, "Name"), "Bob");
     EXPECT_EQ(ann.RowText("GamesServiceWaitingRoom/Card/PlayersList/Viewport/Content", 0, "State"), "joined");
 
+    // Declined: the room fails for Ann, whose wait ends; Bob's inbox empties.
+    const std::string firstEntry = "GamesServiceInbox/Card/InvitationsList/Viewport/Content/InvitationRow/Name";
     bob.Call("GamesService.ShowInbox");
-    ASSERT_TRUE(Until([&] { return bob.Text("GamesServiceInbox/Card/InvitationsList/Viewport/Content/InvitationRow/Name") == "Ann"; }));
+    ASSERT_TRUE(Until([&] { return bob.Text(firstEntry) == "Ann"; }));
     EXPECT_NE(bob.Fails("GamesService.AcceptFromInbox 1"), "") << "there is one entry only";
+    bob.Call("GamesService.DeclineFromInbox 0");
+    ASSERT_TRUE(Until([&] { return !ann.service().InRoom() && bob.Text("GamesServiceInbox/Card/EmptyText") == "No invitations for you right now."; }));
+    EXPECT_EQ(ann.Showing("GamesServiceWaitingRoom"), nullptr);
+    bob.Call("GamesService.Close");
+
+    // Asked again, accepted.
+    ann.Call("GamesService.ShowInvite");
+    ASSERT_TRUE(Until([&] { return ann.Fails("GamesService.Invite Bob").empty(); }));
+    bob.Call("GamesService.ShowInbox");
+    ASSERT_TRUE(Until([&] { return bob.Text(firstEntry) == "Ann"; }));
     bob.Call("GamesService.AcceptFromInbox 0");
     ASSERT_TRUE(Until([&] { return ann.service().IsRoomConnected() && bob.service().IsRoomConnected(); }));
     EXPECT_EQ(bob.Showing("GamesServiceInbox"), nullptr);
