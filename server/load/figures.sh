@@ -21,7 +21,8 @@ start_server() {
   echo "server did not start" >&2; exit 1
 }
 stop_server() { kill -TERM "$pid"; wait "$pid" || true; }
-ramp=$(( rooms / 400 + 5 ))
+# Enough time to connect everyone (and, for the relay, to make accounts and pair them).
+ramp=$(( rooms / 150 + 10 ))
 
 start_server
 echo "== echo baseline: $rooms x 2 clients, a message every 0.5 s"
