@@ -135,6 +135,7 @@ public:
 
 private:
     void Fail(const char* what) {
+        if (mStopped) return;  // our own hang-up at the end
         if (!mFailed) ++mStats.failed;
         mFailed = true;
         if (mStats.failed < 5) std::fprintf(stderr, "quenlit-load: client %d: %s\n", mIndex, what);

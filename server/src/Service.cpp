@@ -86,6 +86,11 @@ void Service::SigninResult(const std::string& nameKey, bool ok) {
         mFailures.erase(nameKey);
         return;
     }
+    // Guessing at many names must not grow this without bound: forget the ones free to try again.
+    if (mFailures.size() >= 100000) {
+        auto now = std::chrono::steady_clock::now();
+        std::erase_if(mFailures, [now](const auto& entry) { return entry.second.next <= now; });
+    }
     Failures& f = mFailures[nameKey];
     ++f.count;
     if (f.count < mSettings.signinFreeFailures) return;
