@@ -4,8 +4,8 @@
 
 #include "connectivity/BluetoothUI.h"
 #include "connectivity/PluginLog.h"
-#include "engine/Uuid.h"
 #include "engine/GameObject.h"
+#include "engine/Uuid.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
@@ -13,10 +13,10 @@
 #include "platform/AndroidActivity.h"
 #include "platform/AndroidJavaClass.h"
 #include "platform/JavaBridge.h"
-#include "ui/Error.h"
-#include "ui/MainMenuUI.h"
-#include "ui/Toast.h"
 #include "util/Config.h"
+#include "util/Error.h"
+#include "util/ScreenNavigator.h"
+#include "util/Toasts.h"
 
 namespace quenlit {
 
@@ -253,8 +253,8 @@ void Bluetooth::OnStateChanged(int state, int) {
         if (!PanelActive(BluetoothUI::Instance()) && !matchRunning) return;
         if (matchRunning) mp->LeaveMatch();
         ClearAll();
-        if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
-        if (Toast* toast = Toast::Instance()) toast->Show("Bluetooth disabled", Toast::DURATION_LONG);
+        if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowMainMenu();
+        if (Toasts* toast = Toasts::Instance()) toast->Show("Bluetooth disabled", Toasts::DURATION_LONG);
     } else if (state == STATE_ON && mWaitingForBTEnable) {
         if (BluetoothUI* ui = BluetoothUI::Instance()) ui->Show();
         mWaitingForBTEnable = false;

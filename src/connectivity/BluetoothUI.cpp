@@ -10,9 +10,9 @@
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
-#include "ui/Toast.h"
-#include "ui/UIController.h"
+#include "util/ScreenNavigator.h"
 #include "util/ScreenUtil.h"
+#include "util/Toasts.h"
 
 namespace quenlit {
 
@@ -76,14 +76,14 @@ engine::GameObject* BluetoothUI::lastDeviceButtonClicked() const {
 }
 
 void BluetoothUI::Show() {
-    if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
+    if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Multiplayer);
     for (const char* name : {"ScanPanel", "HostPanel", "ClientPanel", "DiscoverablePanel"}) SetPanelActive(name, false);
     Defer([this] { ResetHostPanel(); });
     Defer([this] { ResetClientPanel(); });
     Bluetooth& bt = Bluetooth::Instance();
     if (!bt.isInitialized()) bt.Initialize();
     if (bt.isEnabled()) {
-        if (UIController* ui = UIController::Instance()) ui->ShowPanel(panel);
+        if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowPanel(panel);
     } else {
         // The bridge shows the screen again once the adapter reports that it is on.
         bt.RequestEnable();
@@ -202,7 +202,7 @@ void BluetoothUI::OnDeviceConnectFailed() {
     engine::GameObject* mark = lastDeviceButtonClicked();
     if (!mark) return;
     mark->SetActive(false);
-    if (Toast* toast = Toast::Instance()) toast->Show("Can't connect to the device", Toast::DURATION_SHORT);
+    if (Toasts* toast = Toasts::Instance()) toast->Show("Can't connect to the device", Toasts::DURATION_SHORT);
 }
 
 void BluetoothUI::AddConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name) {

@@ -12,10 +12,10 @@
 #include "platform/AndroidActivity.h"
 #include "platform/AndroidJavaClass.h"
 #include "platform/JavaBridge.h"
-#include "ui/Error.h"
-#include "ui/MainMenuUI.h"
-#include "ui/Toast.h"
 #include "util/Config.h"
+#include "util/Error.h"
+#include "util/ScreenNavigator.h"
+#include "util/Toasts.h"
 
 namespace quenlit {
 
@@ -276,8 +276,8 @@ void WifiP2p::OnWifiStateChanged(int state, int) {
             if (!PanelActive(ui) && !matchRunning) break;
             if (matchRunning) mp->LeaveMatch();
             ClearAll();
-            if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
-            if (Toast* toast = Toast::Instance()) toast->Show("Wi-Fi disabled", Toast::DURATION_LONG);
+            if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowMainMenu();
+            if (Toasts* toast = Toasts::Instance()) toast->Show("Wi-Fi disabled", Toasts::DURATION_LONG);
             break;
         }
         case WIFI_STATE_ENABLING:
@@ -402,7 +402,7 @@ void WifiP2p::OnFailure(const std::string& action, int reason) {
     const char* text = reason == FAILURE_REASON_BUSY              ? "Wi-Fi Direct is busy"
                        : reason == FAILURE_REASON_P2P_UNSUPPORTED ? "Wi-Fi Direct not supported"
                                                                   : "Wi-Fi Direct internal error";
-    if (Toast* toast = Toast::Instance()) toast->Show(text, Toast::DURATION_SHORT);
+    if (Toasts* toast = Toasts::Instance()) toast->Show(text, Toasts::DURATION_SHORT);
     CountProblem();
 }
 

@@ -8,9 +8,8 @@
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
-#include "ui/MainMenuUI.h"
-#include "ui/Toast.h"
-#include "ui/UIController.h"
+#include "util/ScreenNavigator.h"
+#include "util/Toasts.h"
 
 namespace quenlit {
 
@@ -55,7 +54,7 @@ void WifiP2pUI::SetPanelActive(const char* name, bool active) {
 }
 
 void WifiP2pUI::Show() {
-    if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
+    if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Multiplayer);
     for (const char* name : {"ScanPanel", "HostPanel", "ClientPanel"}) SetPanelActive(name, false);
     // Before the bridge starts: what it reports while starting must land after this.
     HideInfoPanel();
@@ -64,7 +63,7 @@ void WifiP2pUI::Show() {
     WifiP2p& wifi = WifiP2p::Instance();
     if (!wifi.isInitialized()) wifi.Initialize();
     // The screen does not wait for Wi-Fi: the bridge switches it on over the screen.
-    if (UIController* ui = UIController::Instance()) ui->ShowPanel(panel);
+    if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowPanel(panel);
 }
 
 void WifiP2pUI::ResetHostPanel() {
@@ -94,7 +93,7 @@ void WifiP2pUI::HideInfoPanel() {
 
 void WifiP2pUI::CancelWifiEnabling() {
     WifiP2p::Instance().ClearAll();
-    if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
+    if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowMainMenu();
 }
 
 void WifiP2pUI::StartHost() {
@@ -178,7 +177,7 @@ void WifiP2pUI::OnDeviceConnectFailed() {
     if (!mLastDeviceButtonClicked) return;
     mLastDeviceButtonClicked->SetActive(false);
     mLastDeviceButtonClicked = nullptr;
-    if (Toast* toast = Toast::Instance()) toast->Show("Can't connect to the device", Toast::DURATION_SHORT);
+    if (Toasts* toast = Toasts::Instance()) toast->Show("Can't connect to the device", Toasts::DURATION_SHORT);
 }
 
 void WifiP2pUI::HostAddConnectedDevice(const std::string& name) {

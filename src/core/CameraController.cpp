@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/CameraStart.h"
 #include "core/GameController.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/World.h"
-#include "ui/GameManager.h"
 #include "util/ScreenUtil.h"
 
 namespace quenlit {
@@ -20,7 +20,7 @@ float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 // Where the game controller placed the camera: the start size and the board's centre.
 // False while nobody has placed it, so there is nothing to measure a zoom against.
 bool StartView(float& s0, engine::Vec2& o) {
-    GameManager* gm = GameManager::Instance();
+    CameraStart* gm = CameraStart::Instance();
     if (!gm || gm->cameraStartOrthographicSize <= 0) return false;
     s0 = gm->cameraStartOrthographicSize;
     o = gm->cameraOffset;

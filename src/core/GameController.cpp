@@ -5,6 +5,7 @@
 #include "core/Achievements.h"
 #include "core/Box.h"
 #include "core/CameraController.h"
+#include "core/CameraStart.h"
 #include "core/EventHandler.h"
 #include "core/Leaderboard.h"
 #include "core/Side.h"
@@ -17,11 +18,10 @@
 #include "multiplayer/MultiplayerMessage.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
-#include "ui/Error.h"
-#include "ui/GameManager.h"
-#include "ui/GameUI.h"
+#include "util/Error.h"
 #include "util/FireworkSpawner.h"
 #include "util/Prefs.h"
+#include "util/ScreenNavigator.h"
 #include "util/ScreenUtil.h"
 
 namespace quenlit {
@@ -137,7 +137,7 @@ void GameController::StartGame() {
                          {"ai", AIActive},
                          {"aistarts", aiStarts}});
     if (auto* cc = CameraController::Instance()) cc->SetEnabled(true);
-    if (auto* ui = GameUI::Instance()) ui->Show();
+    if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowGameScreen();
     Multiplayer* mp = Multiplayer::Instance();
     if (gameType == GameType::Multiplayer && mp) {
         if (MultiplayerParticipant* me = mp->myParticipantOrNull()) {
@@ -290,7 +290,7 @@ void GameController::InitCamera() {
         go.transform.localPosition.y -= shift;
         cam->orthographicSize = size + shift;
     }
-    if (GameManager* gm = GameManager::Instance()) {
+    if (CameraStart* gm = CameraStart::Instance()) {
         gm->cameraStartOrthographicSize = cam->orthographicSize;
         gm->cameraOffset = {go.transform.localPosition.x, go.transform.localPosition.y};
     }

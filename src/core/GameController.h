@@ -101,6 +101,13 @@ public:
     Side* side(int id) const;
     int sideCount() const { return 2 * mRows * mCols + mRows + mCols; }
 
+    // What the screens choose before a game; they change the game's state only through these.
+    void ChooseGameType(GameType t) { gameType = t; }
+    void ReturnToMenu() { gameState = GameState::Menu; }
+    void SetIgnoreInput(bool v) { ignoreInput = v; }
+    void SetAIActive(bool on) { AIActive = on; }
+    void SetPlayerColor(int player, engine::Color c) { playersColor[static_cast<std::size_t>(player - 1)] = c; }
+
     // Operations.
     // Starts a one-device game: the setup screen's Play, the command line and the harness
     // all come here. The computer switch is stored, so the setup screen shows it next

@@ -6,7 +6,7 @@
 #include "core/GameController.h"
 #include "core/Side.h"
 #include "engine/World.h"
-#include "ui/Error.h"
+#include "util/Error.h"
 
 namespace quenlit {
 

@@ -13,13 +13,13 @@
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
+#include "multiplayer/SetupView.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
-#include "ui/Error.h"
-#include "ui/GameSetupUI.h"
-#include "ui/Toast.h"
+#include "util/Error.h"
 #include "util/PrefKeys.h"
 #include "util/Prefs.h"
+#include "util/Toasts.h"
 
 namespace quenlit {
 
@@ -173,7 +173,7 @@ void Multiplayer::CreateMyParticipant(const std::string& id, const std::string& 
     // The host (and, online, the room's first participant) plays 1, a joining device 2.
     mMyParticipant->selectedPlayerId = communicationRole == CommunicationRole::Client ? 2 : 1;
     int player = mMyParticipant->selectedPlayerId;
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetOnlineGamePlayerName(player, ShownName(myName));
+    if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(player, ShownName(myName));
     LogParticipant(*mMyParticipant);
     SetMyParticipantColor(Prefs::Load(PREF_ONLINE_GAME_PLAYER_COLOR_INDEX, player == 1 ? PREF_ONLINE_GAME_PLAYER_COLOR_INDEX_PLAYER_1_DEFAULT
                                                                                        : PREF_ONLINE_GAME_PLAYER_COLOR_INDEX_PLAYER_2_DEFAULT),
@@ -183,7 +183,7 @@ void Multiplayer::CreateMyParticipant(const std::string& id, const std::string& 
 void Multiplayer::StartMatch() {
     state = State::Connected;
     if (communicationRole == CommunicationRole::Server) SendToAll(M::TYPE_HOST_STARTS_MATCH, {});
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->Show();
+    if (SetupView* setup = SetupView::Instance()) setup->Show();
     if (Chat* chat = Chat::Instance()) chat->SetPanelVisibility(true);
 }
 
@@ -205,7 +205,7 @@ void Multiplayer::SetMyParticipantName(const std::string& name) {
     me->name = name;
     LogParticipant(*me);
     Prefs::Save(PREF_MULTIPLAYER_MY_PARTICIPANT_NAME, name);
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetPlayerName(me->selectedPlayerId, ShownName(name));
+    if (SetupView* setup = SetupView::Instance()) setup->SetPlayerName(me->selectedPlayerId, ShownName(name));
     InformAboutMyParticipantName();
 }
 
@@ -234,7 +234,7 @@ void Multiplayer::SetMyParticipantColor(int colorIndex, bool informOthers) {
     me->colorIndex = colorIndex;
     if (MultiplayerColorPicker* picker = MultiplayerColorPicker::Instance()) picker->SetSelectedIndex(colorIndex);
     me->color = ColorOf(colorIndex);
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetOnlineGamePlayerColor(me->selectedPlayerId, me->color);
+    if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerColor(me->selectedPlayerId, me->color);
     LogParticipant(*me);
     if (informOthers) InformAboutMyParticipantColor();
 }
@@ -288,7 +288,7 @@ void Multiplayer::SetParticipantName(const std::string& participantId, const std
     p->name = name;
     LogParticipant(*p);
     if (p->selectedPlayerId > 0)
-        if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetOnlineGamePlayerName(p->selectedPlayerId, ShownName(name));
+        if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(p->selectedPlayerId, ShownName(name));
     // A Wi-Fi Direct peer is listed under its address until its name arrives.
     if (technology == Technology::Wifi && state == State::MatchSetup)
         if (WifiP2pUI* screen = WifiP2pUI::Instance()) screen->RenameParticipant(participantId, name);
@@ -319,7 +319,7 @@ void Multiplayer::SetParticipantColorIndex(const std::string& participantId, int
     p->color = ColorOf(index);
     LogParticipant(*p);
     DisableParticipantsColors();
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetOnlineGamePlayerColor(p->selectedPlayerId, p->color);
+    if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerColor(p->selectedPlayerId, p->color);
 }
 
 void Multiplayer::ParticipantColorConflict(const std::string& participantId) {
@@ -358,7 +358,7 @@ void Multiplayer::OnParticipantConnected(const std::string& participantId, const
     // The first other participant is the opponent the game will show: name it on the setup
     // screen at once, as this device's own name is.
     if (mParticipants.size() == 1)
-        if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetOnlineGamePlayerName(p.selectedPlayerId, ShownName(name));
+        if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(p.selectedPlayerId, ShownName(name));
 }
 
 void Multiplayer::OnParticipantReady(const std::string& participantId) {
@@ -379,7 +379,7 @@ void Multiplayer::OnParticipantDisconnected(const std::string& participantId) {
     LogParticipant(*p);
     const std::string id = p->id;
     const bool hadPlayer = p->selectedPlayerId > 0;
-    if (Toast* toast = Toast::Instance()) toast->Show(ShownName(p->name) + " has left", Toast::DURATION_SHORT);
+    if (Toasts* toast = Toasts::Instance()) toast->Show(ShownName(p->name) + " has left", Toasts::DURATION_SHORT);
     if (auto* mc = MultiplayerCommunication::Instance()) mc->ClearDisconnectedParticipantMessageQueue(id);
 
     if (communicationArchitecture == CommunicationArchitecture::ClientServer && communicationRole == CommunicationRole::Server &&

@@ -11,9 +11,9 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "services/Ads.h"
-#include "ui/Error.h"
-#include "ui/UIController.h"
 #include "util/ColorText.h"
+#include "util/Error.h"
+#include "util/ScreenNavigator.h"
 #include "util/ScreenUtil.h"
 
 namespace quenlit {
@@ -173,8 +173,8 @@ void MultiplayerColorPicker::Layout() {
     engine::GameObject* card = panel ? panel->Find("Card") : nullptr;
     if (!card || !mColorGroup) return;
     bool portrait = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
-    UIController* ui = UIController::Instance();
-    float scaler = ui ? ui->canvasScaler() : 1.0f;
+    ScreenNavigator* nav = ScreenNavigator::Instance();
+    float scaler = nav ? nav->canvasScaler() : 1.0f;
     float lift = Ads::BannerVisible() && scaler > 0 ? static_cast<float>(Ads::BannerHeight()) / scaler / 2 : 0;
     // Upright: one block of all rows. Turned: two blocks of half the rows, side by side,
     // so the grid fits the short height.

@@ -8,7 +8,7 @@
 #include "multiplayer/MultiplayerMessage.h"
 #include "multiplayer/MultiplayerMessageProcessing.h"
 #include "multiplayer/MultiplayerParticipant.h"
-#include "ui/Error.h"
+#include "util/Error.h"
 
 namespace quenlit {
 

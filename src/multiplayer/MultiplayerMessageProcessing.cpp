@@ -17,12 +17,12 @@
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
+#include "multiplayer/SetupView.h"
 #include "services/Analytics.h"
-#include "ui/Error.h"
-#include "ui/GameSetupUI.h"
-#include "ui/Toast.h"
+#include "util/Error.h"
 #include "util/PrefKeys.h"
 #include "util/Prefs.h"
+#include "util/Toasts.h"
 
 namespace quenlit {
 
@@ -36,7 +36,7 @@ constexpr const char* kMatch = "Multiplayer";
 constexpr const char* kOp = "ProcessMessage";
 
 void ShortToast(const std::string& text) {
-    if (Toast* toast = Toast::Instance()) toast->Show(text, Toast::DURATION_SHORT);
+    if (Toasts* toast = Toasts::Instance()) toast->Show(text, Toasts::DURATION_SHORT);
 }
 
 // A decimal number in the invariant form ("1.5", "-2", "3e2"); nothing else.
@@ -271,7 +271,7 @@ void OnBoardSizeRequest(const Context& c) {
         return;
     }
     Prefs::Save(PREF_RBS, *size);
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->ShowChangeBoardSizePanel();
+    if (SetupView* setup = SetupView::Instance()) setup->ShowChangeBoardSizePanel();
 }
 
 // Types 32 and 33 end alike: the answer says whether the size is locked from now on.
@@ -279,19 +279,19 @@ void ShowBoardSizeAnswer(const Context& c, const char* parseCode, const char* to
     std::optional<bool> locked = ReadBool(c, M::BOARD_SIZE_PREVENT_FURTHER_CHANGES, {kSelf, parseCode, true});
     if (!locked) return;
     ShortToast(toast);
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->SetBoardSizeSliderInteractable(!*locked);
+    if (SetupView* setup = SetupView::Instance()) setup->SetBoardSizeSliderInteractable(!*locked);
 }
 
 void OnBoardSizeAccepted(const Context& c) {
     // Our own request, stored when it went out; a damaged store still gives a board.
     int size = std::clamp(Prefs::Load(PREF_RBS, PREF_RBS_DEFAULT), GameController::BOARD_MIN_SIZE, GameController::BOARD_MAX_SIZE);
     if (GameController* gc = GameController::Instance()) gc->SetBoardSize(size);
-    if (GameSetupUI* setup = GameSetupUI::Instance()) setup->HideBoardSizeRequestText();
+    if (SetupView* setup = SetupView::Instance()) setup->HideBoardSizeRequestText();
     ShowBoardSizeAnswer(c, "BoardSizeAccepted-parse-error", "Request accepted");
 }
 
 void OnBoardSizeRejected(const Context& c) {
-    if (GameSetupUI* setup = GameSetupUI::Instance()) {
+    if (SetupView* setup = SetupView::Instance()) {
         setup->SetBoardSizeSliderToCorrectValue();
         setup->HideBoardSizeRequestText();
     }

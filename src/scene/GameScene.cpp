@@ -21,7 +21,9 @@
 #include "scene/SoundBank.h"
 #include "ui/GameManager.h"
 #include "ui/GameUI.h"
+#include "ui/Toast.h"
 #include "ui/UIController.h"
+#include "util/Error.h"
 #include "util/FireworkSpawner.h"
 
 namespace quenlit {
@@ -129,6 +131,19 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     return panel;
 }
 
+// An error is posted to the maker's endpoint (kept for later when it cannot go), then
+// the user is told once: a burst of failures (a peer sending junk) would otherwise
+// queue the same apology for minutes.
+void AddErrorSinks(engine::World& world) {
+    Error::AddSink(world, [](const Error& e) {
+        if (GameManager* gm = GameManager::Instance()) gm->SendError(e.script(), e.method(), e.message());
+    });
+    Error::AddSink(world, [](const Error&) {
+        static const std::string kSorry = "Sorry, error occurred";
+        if (Toast* toast = Toast::Instance(); toast && !toast->Pending(kSorry)) toast->Show(kSorry, Toast::DURATION_SHORT);
+    });
+}
+
 }  // namespace
 
 void BuildGameScene(engine::World& world, const SceneOptions& options) {
@@ -146,6 +161,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
 
     GameObject* managers = sceneRoot->AddChild("Managers");
     managers->AddComponent<GameManager>();
+    AddErrorSinks(world);
     auto* match = managers->AddComponent<Multiplayer>();
     // Online play has no transport in this build; its sends are only logged.
     match->SetTransport(Multiplayer::Technology::Online, std::make_unique<SilentTransport>());

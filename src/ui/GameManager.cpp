@@ -90,8 +90,14 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }  // namespace
 
 GameManager* GameManager::Instance() { return engine::World::Current().Instance<GameManager>(); }
-void GameManager::Awake() { world().RegisterInstance(this); }
-void GameManager::OnDestroy() { world().UnregisterInstance(this); }
+void GameManager::Awake() {
+    world().RegisterInstance(this);
+    world().RegisterInstance<CameraStart>(this);
+}
+void GameManager::OnDestroy() {
+    world().UnregisterInstance(this);
+    world().UnregisterInstance<CameraStart>(this);
+}
 
 std::string GameManager::URL_ANDROID_STORE_KORVANE_URL() { return Config::Get(Config::STORE_MAKER_URL); }
 std::string GameManager::URL_ANDROID_STORE_APP_URL() { return Config::Get(Config::STORE_APP_URL); }

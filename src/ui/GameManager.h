@@ -12,10 +12,11 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
+#include "core/CameraStart.h"
 
 namespace quenlit {
 
-class GameManager : public engine::Behaviour {
+class GameManager : public engine::Behaviour, public CameraStart {
 public:
     static GameManager* Instance();
     void Awake() override;
@@ -34,8 +35,6 @@ public:
     static std::string URL_ANDROID_STORE_APP_URL();
 
     float cameraStartFieldOfView = 0;
-    float cameraStartOrthographicSize = 0;
-    engine::Vec2 cameraOffset;
 
     // GETs the connectivity address; the result (completed without an error) is raised on
     // the hub and kept in isInternetConnection; on success the stored reports go out.

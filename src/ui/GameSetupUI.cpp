@@ -55,10 +55,14 @@ GameSetupUI* GameSetupUI::Instance() { return engine::World::Current().Instance<
 
 void GameSetupUI::Awake() {
     world().RegisterInstance(this);
+    world().RegisterInstance<SetupView>(this);
     if (engine::GameObject* go = Find("Panel/BoardSizeSlider")) mSlider = go->GetComponent<engine::Slider>();
 }
 
-void GameSetupUI::OnDestroy() { world().UnregisterInstance(this); }
+void GameSetupUI::OnDestroy() {
+    world().UnregisterInstance(this);
+    world().UnregisterInstance<SetupView>(this);
+}
 
 void GameSetupUI::OnEnable() {
     EventHandler::onAdBannerVisibilityChange().Subscribe(Bind<&GameSetupUI::HandleAdBannerVisibilityChange>(this));
@@ -129,7 +133,7 @@ void GameSetupUI::Show() {
         for (int n = 1; n <= 2; ++n) {
             engine::Color c = StoredPlayerColor(n);
             if (engine::Image* image = ColorImage("SingleplayerPanel", n)) image->color = c;
-            gc->playersColor[static_cast<std::size_t>(n - 1)] = c;
+            gc->SetPlayerColor(n, c);
         }
     }
     SetBoardSizeSliderToCorrectValue();
@@ -140,7 +144,7 @@ void GameSetupUI::Show() {
 void GameSetupUI::AIToggleChanged() {
     engine::Toggle* ai = ToggleAt("SingleplayerPanel/AIToggle");
     bool on = ai && ai->isOn();
-    if (GameController* gc = GameController::Instance()) gc->AIActive = on;
+    if (GameController* gc = GameController::Instance()) gc->SetAIActive(on);
     SetPlayerName(1, on ? "You" : "Player 1");
     SetPlayerName(2, on ? "AI" : "Player 2");
 }
@@ -162,7 +166,7 @@ void GameSetupUI::ChangePlayerColor(int player) {
     // opened with; either way the colour is kept and saved.
     picker->Show(image->color, [this, player](engine::Color c) {
         if (engine::Image* img = ColorImage("SingleplayerPanel", player)) img->color = c;
-        if (GameController* gc = GameController::Instance()) gc->playersColor[static_cast<std::size_t>(player - 1)] = c;
+        if (GameController* gc = GameController::Instance()) gc->SetPlayerColor(player, c);
         Prefs::Save(SingleplayerPlayerColorKey(player, 'r'), c.r);
         Prefs::Save(SingleplayerPlayerColorKey(player, 'g'), c.g);
         Prefs::Save(SingleplayerPlayerColorKey(player, 'b'), c.b);
@@ -188,7 +192,7 @@ void GameSetupUI::ChangeOnlineGamePlayerColor(int player) {
 }
 
 void GameSetupUI::Ready() {
-    if (GameController* gc = GameController::Instance()) gc->AIActive = false;
+    if (GameController* gc = GameController::Instance()) gc->SetAIActive(false);
     HideBoardSizeRequestText();
     HideChangeBoardSizePanel();
     if (engine::GameObject* ready = Find("OnlineGamePanel/ReadyButton"))

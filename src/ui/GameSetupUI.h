@@ -8,6 +8,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
+#include "multiplayer/SetupView.h"
 
 namespace engine {
 class GameObject;
@@ -19,7 +20,7 @@ class Toggle;
 
 namespace quenlit {
 
-class GameSetupUI : public engine::Behaviour {
+class GameSetupUI : public engine::Behaviour, public SetupView {
 public:
     static GameSetupUI* Instance();
     void Awake() override;
@@ -27,7 +28,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    void Show();
+    void Show() override;
 
     // Controls of the screen.
     void Play();
@@ -41,14 +42,14 @@ public:
     void BoardSizeRequestReject();
 
     // For the match and its message handling.
-    void SetPlayerName(int player, const std::string& name);
-    void SetOnlineGamePlayerName(int player, const std::string& name);
-    void SetOnlineGamePlayerColor(int player, engine::Color color);
-    void ShowChangeBoardSizePanel();
+    void SetPlayerName(int player, const std::string& name) override;
+    void SetOnlineGamePlayerName(int player, const std::string& name) override;
+    void SetOnlineGamePlayerColor(int player, engine::Color color) override;
+    void ShowChangeBoardSizePanel() override;
     void HideChangeBoardSizePanel();
-    void HideBoardSizeRequestText();
-    void SetBoardSizeSliderToCorrectValue();
-    void SetBoardSizeSliderInteractable(bool v);
+    void HideBoardSizeRequestText() override;
+    void SetBoardSizeSliderToCorrectValue() override;
+    void SetBoardSizeSliderInteractable(bool v) override;
 
     // Player n's (1 or 2) saved colour on this device, or its default.
     static engine::Color StoredPlayerColor(int player);

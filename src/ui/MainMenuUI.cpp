@@ -15,7 +15,7 @@
 #include "platform/JavaBridge.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
-#include "ui/Error.h"
+#include "util/Error.h"
 #include "ui/GameManager.h"
 #include "ui/GameSetupUI.h"
 #include "ui/SettingsUI.h"
@@ -50,31 +50,31 @@ void MainMenuUI::Start() {
 engine::GameObject* MainMenuUI::Child(const char* name) const { return panel ? panel->FindDeep(name) : nullptr; }
 
 void MainMenuUI::Show() {
-    if (GameController* gc = GameController::Instance()) gc->gameState = GameController::GameState::Menu;
+    if (GameController* gc = GameController::Instance()) gc->ReturnToMenu();
     if (UIController* ui = UIController::Instance()) ui->ShowPanel(panel);
     Ads::ShowBanner();
 }
 
 void MainMenuUI::Singleplayer() {
-    if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Singleplayer;
+    if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Singleplayer);
     if (GameSetupUI* setup = GameSetupUI::Instance()) setup->Show();
 }
 
 // The networked modes choose their technology here. Bluetooth and Wi-Fi Direct open their
 // screens; online play's screen is still to come, and until then the menu stays put.
 void MainMenuUI::OnlineGame() {
-    if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
+    if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Multiplayer);
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Online;
 }
 
 void MainMenuUI::BluetoothGame() {
-    if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
+    if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Multiplayer);
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Bluetooth;
     if (BluetoothUI* screen = BluetoothUI::Instance()) screen->Show();
 }
 
 void MainMenuUI::WifiGame() {
-    if (GameController* gc = GameController::Instance()) gc->gameType = GameController::GameType::Multiplayer;
+    if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Multiplayer);
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Wifi;
     if (WifiP2pUI* screen = WifiP2pUI::Instance()) screen->Show();
 }

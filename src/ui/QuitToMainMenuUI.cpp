@@ -18,12 +18,12 @@ void QuitToMainMenuUI::OnDestroy() { world().UnregisterInstance(this); }
 
 void QuitToMainMenuUI::Show() {
     if (panel) panel->SetActive(true);
-    if (GameController* gc = GameController::Instance()) gc->ignoreInput = true;
+    if (GameController* gc = GameController::Instance()) gc->SetIgnoreInput(true);
 }
 
 void QuitToMainMenuUI::Hide() {
     if (panel) panel->SetActive(false);
-    if (GameController* gc = GameController::Instance()) gc->ignoreInput = false;
+    if (GameController* gc = GameController::Instance()) gc->SetIgnoreInput(false);
 }
 
 void QuitToMainMenuUI::QuitToMainMenu() {

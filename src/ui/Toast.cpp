@@ -10,6 +10,7 @@ Toast* Toast::Instance() { return engine::World::Current().Instance<Toast>(); }
 
 void Toast::Awake() {
     world().RegisterInstance(this);
+    world().RegisterInstance<Toasts>(this);
     if (panel)
         if (engine::GameObject* t = panel->Find("Toast/Text")) mText = t->GetComponent<engine::Text>();
     mList.clear();
@@ -17,7 +18,10 @@ void Toast::Awake() {
     mUpdateOn = false;
 }
 
-void Toast::OnDestroy() { world().UnregisterInstance(this); }
+void Toast::OnDestroy() {
+    world().UnregisterInstance(this);
+    world().UnregisterInstance<Toasts>(this);
+}
 
 void Toast::Show(const std::string& text, int durationType) {
     float duration = durationType == DURATION_LONG ? LONG_SECONDS : SHORT_SECONDS;

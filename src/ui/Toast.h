@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Behaviour.h"
+#include "util/Toasts.h"
 
 namespace engine {
 class GameObject;
@@ -15,10 +16,8 @@ class Text;
 
 namespace quenlit {
 
-class Toast : public engine::Behaviour {
+class Toast : public engine::Behaviour, public Toasts {
 public:
-    static constexpr int DURATION_SHORT = 0;
-    static constexpr int DURATION_LONG = 1;
     static constexpr float SHORT_SECONDS = 2.0f;
     static constexpr float LONG_SECONDS = 3.5f;
 
@@ -32,14 +31,12 @@ public:
     void OnDestroy() override;
     void Update() override;
 
-    // DURATION_LONG shows for the long time; any other value for the short one.
-    void Show(const std::string& text, int durationType);
+    void Show(const std::string& text, int durationType) override;
     // Empties the queue and hides the toast; a display already timing still runs out.
     void Clear();
 
     bool isShowing() const { return mIsShowing; }
-    // The text is on screen now or waiting its turn.
-    bool Pending(const std::string& text) const;
+    bool Pending(const std::string& text) const override;
     std::size_t waiting() const { return mList.size(); }
 
     engine::GameObject* panel = nullptr;  // the overlay; "Toast"/"Text" inside

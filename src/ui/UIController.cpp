@@ -15,6 +15,7 @@
 #include "services/Ads.h"
 #include "ui/ColorPicker.h"
 #include "ui/FeedbackUI.h"
+#include "ui/GameUI.h"
 #include "ui/GameSetupUI.h"
 #include "ui/InfoUI.h"
 #include "ui/MainMenuUI.h"
@@ -75,8 +76,22 @@ bool MatchPanelOpen() {
 }  // namespace
 
 UIController* UIController::Instance() { return engine::World::Current().Instance<UIController>(); }
-void UIController::Awake() { world().RegisterInstance(this); }
-void UIController::OnDestroy() { world().UnregisterInstance(this); }
+void UIController::Awake() {
+    world().RegisterInstance(this);
+    world().RegisterInstance<ScreenNavigator>(this);
+}
+void UIController::OnDestroy() {
+    world().UnregisterInstance(this);
+    world().UnregisterInstance<ScreenNavigator>(this);
+}
+
+void UIController::ShowMainMenu() {
+    if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
+}
+
+void UIController::ShowGameScreen() {
+    if (GameUI* game = GameUI::Instance()) game->Show();
+}
 
 void UIController::OnEnable() {
     EventHandler::onAdBannerVisibilityChange().Subscribe(Bind<&UIController::HandleAdBannerVisibilityChange>(this));
@@ -91,7 +106,7 @@ void UIController::Start() { StartUp(); }
 void UIController::StartUp() {
     if (mStartedUp) return;
     mStartedUp = true;
-    if (GameController* gc = GameController::Instance()) gc->gameState = GameController::GameState::Menu;
+    if (GameController* gc = GameController::Instance()) gc->ReturnToMenu();
     if (Multiplayer* mp = Multiplayer::Instance()) mp->state = Multiplayer::State::StandBy;
     if (canvas)
         canvas->referenceResolution =

@@ -6,6 +6,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
+#include "util/ScreenNavigator.h"
 
 namespace engine {
 class Canvas;
@@ -14,7 +15,7 @@ class GameObject;
 
 namespace quenlit {
 
-class UIController : public engine::Behaviour {
+class UIController : public engine::Behaviour, public ScreenNavigator {
 public:
     // Reference resolutions chosen at start-up for large tablets and small phones.
     static constexpr engine::Vec2 TABLET_REFERENCE_RESOLUTION{1556, 2048};
@@ -34,11 +35,13 @@ public:
     void StartUp();
 
     // Closes the active full screen and opens this one.
-    void ShowPanel(engine::GameObject* panel);
+    void ShowPanel(engine::GameObject* panel) override;
+    void ShowMainMenu() override;
+    void ShowGameScreen() override;
     void OnBackButtonClicked();
 
     // Canvas units to screen pixels: a length of p pixels is p / canvasScaler() units.
-    float canvasScaler() const;
+    float canvasScaler() const override;
     engine::Vec2 canvasReferenceResolution() const;
     engine::GameObject* activePanel() const { return mActivePanel; }
 

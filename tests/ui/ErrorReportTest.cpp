@@ -9,7 +9,7 @@
 
 #include "multiplayer/Multiplayer.h"
 #include "support/WebFixture.h"
-#include "ui/Error.h"
+#include "util/Error.h"
 #include "ui/GameManager.h"
 #include "util/PrefKeys.h"
 #include "util/Prefs.h"
