@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "engine/ParseInt.h"
+#include "util/Config.h"
+
 namespace quenlit {
 
 namespace {
 
-bool ToInt(const std::string& s, int& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+using engine::ParseInt;
 
 bool ToFloat(const std::string& s, float& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -18,9 +18,9 @@ bool ToFloat(const std::string& s, float& out) {
 }
 
 bool ToOnOff(const std::string& s, bool& out) {
-    if (s == "on" || s == "true" || s == "1") return out = true, true;
-    if (s == "off" || s == "false" || s == "0") return out = false, true;
-    return false;
+    std::optional<bool> v = Config::ParseOnOff(s);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool ParseScreen(const std::string& text, int& w, int& h, float& dpi) {
     float d = 0;
     if (at != std::string::npos && !ToFloat(text.substr(at + 1), d)) return false;
     int wi = 0, hi = 0;
-    if (!ToInt(ws, wi) || !ToInt(hs, hi)) return false;
+    if (!ParseInt(ws, wi) || !ParseInt(hs, hi)) return false;
     if (wi < 64 || hi < 64 || wi > 16384 || hi > 16384 || d < 0 || d > 2000) return false;
     w = wi;
     h = hi;
@@ -42,8 +42,9 @@ bool ParseScreen(const std::string& text, int& w, int& h, float& dpi) {
     return true;
 }
 
-const char* AppUsage() {
-    return "usage: quenlit [options]\n"
+std::string AppUsage() {
+    std::string text =
+           "usage: quenlit [options]\n"
            "  --size N             start a game of this board size, 2 to 15, at once\n"
            "  --ai on|off          ... against the computer (default on)\n"
            "  --ai-starts on|off   ... with the computer moving first (default off)\n"
@@ -58,12 +59,20 @@ const char* AppUsage() {
            "  --screenshot-frame N frame of the screenshot (default 30)\n"
            "  --exit-after-frames N  close after N frames\n"
            "  --always-paint       paint every frame, even unchanged ones (to measure)\n"
+           "  --record FILE        write what you do in the window as a harness script that\n"
+           "                       replays headlessly to the same log (quenlit --headless --script FILE)\n"
            "  --headless           no window; run a script (see below)\n"
            "  --script FILE|-      harness script (headless)\n"
            "  --log FILE|-         JSON-lines event log\n"
            "  --seed N             seed for anything random\n"
            "  --realtime           pace headless frames at 60 Hz of wall time\n"
-           "  --help               this text\n";
+           "  --help               this text\n"
+           "settings (--set NAME=VALUE, or 'name = value' lines in --config FILE):\n";
+    for (const Config::Setting& s : Config::All()) {
+        text += "  " + std::string(s.name) + " " + Config::Placeholder(s.kind) + "\n      " + s.description + "; " + Config::Allowed(s);
+        text += *s.defaultValue ? std::string("; default ") + s.defaultValue + "\n" : std::string("\n");
+    }
+    return text;
 }
 
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error) {
@@ -93,15 +102,18 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
             if (!value(o.log)) return std::nullopt;
         } else if (a == "--prefs") {
             if (!value(o.prefs)) return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(o.record)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
-            auto r = std::from_chars(v.data(), v.data() + v.size(), o.seed);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return error = "--seed needs a whole number, got '" + v + "'", std::nullopt;
+            std::optional<std::uint64_t> seed = engine::ParseInt<std::uint64_t>(v);
+            if (!seed) return error = "--seed needs a whole number, got '" + v + "'", std::nullopt;
+            o.seed = *seed;
         } else if (a == "--size") {
             if (!value(v)) return std::nullopt;
-            if (!ToInt(v, o.size) || o.size < 2 || o.size > 15) return error = "--size needs a board size from 2 to 15, got '" + v + "'", std::nullopt;
+            if (!ParseInt(v, o.size) || o.size < 2 || o.size > 15) return error = "--size needs a board size from 2 to 15, got '" + v + "'", std::nullopt;
             o.quickGame = true;
         } else if (a == "--ai" || a == "--ai-starts") {
             if (!value(v)) return std::nullopt;
@@ -132,7 +144,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         } else if (a == "--screenshot-frame" || a == "--exit-after-frames") {
             if (!value(v)) return std::nullopt;
             int n = 0;
-            if (!ToInt(v, n) || n < 1) return error = a + " needs a positive number of frames, got '" + v + "'", std::nullopt;
+            if (!ParseInt(v, n) || n < 1) return error = a + " needs a positive number of frames, got '" + v + "'", std::nullopt;
             (a == "--screenshot-frame" ? o.screenshotFrame : o.exitAfterFrames) = n;
         } else {
             error = "unknown option '" + a + "'";
@@ -140,6 +152,7 @@ std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, 
         }
     }
     if (o.headless && o.script.empty()) return error = "--headless needs --script FILE or --script -", std::nullopt;
+    if (o.headless && !o.record.empty()) return error = "--record journals a windowed session; a headless run already has its script", std::nullopt;
     return o;
 }
 

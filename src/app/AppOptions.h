@@ -27,6 +27,7 @@ struct AppOptions {
     std::string screenshot;
     int screenshotFrame = 30;
     int exitAfterFrames = 0;
+    std::string record;        // windowed runs: journal the session as a harness script
     bool alwaysPaint = false;  // paint every frame even when nothing changed (to measure)
     bool help = false;
     // Settings given on the command line, applied over the config file.
@@ -40,6 +41,6 @@ struct AppOptions {
 std::optional<AppOptions> ParseAppOptions(const std::vector<std::string>& args, std::string& error);
 // Parses "WxH@DPI" or "WxH".
 bool ParseScreen(const std::string& text, int& w, int& h, float& dpi);
-const char* AppUsage();
+std::string AppUsage();
 
 }  // namespace quenlit

@@ -1,4 +1,5 @@
 #include "app/Harness.h"
+#include "app/HarnessInput.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/InputField.h"
+#include "engine/ParseInt.h"
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "engine/ToggleGroup.h"
@@ -33,15 +35,9 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 bool ToInt(const std::string& s, int& out) {
-    std::size_t used = 0;
-    try {
-        long v = std::stol(s, &used);
-        if (used != s.size() || v < -1000000000L || v > 1000000000L) return false;
-        out = static_cast<int>(v);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    std::optional<int> v = engine::ParseInt<int>(s, -1000000000, 1000000000);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 bool ToSeconds(const std::string& s, double& out) {
@@ -176,6 +172,10 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
         mWorld.input().KeyDown(engine::Input::Key::Back);
         StepFrames(1);
         return EXIT_OK;
+    }
+    if (cmd == "input" || cmd == "screen") {
+        std::string err = HarnessInput::Apply(mWorld, w);
+        return err.empty() ? EXIT_OK : Fail(EXIT_SCRIPT_ERROR, err);
     }
     if (cmd == "until") return CmdUntil(w);
     if (cmd == "shot") return CmdShot(w);

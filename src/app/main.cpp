@@ -9,20 +9,15 @@
 
 #include "app/AppOptions.h"
 #include "app/Harness.h"
+#include "app/WindowRun.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
-#include "engine/sdl/SdlAudio.h"
-#include "engine/sdl/SdlPlatform.h"
-#include "engine/sdl/SdlWindow.h"
 #include "scene/GameScene.h"
-#include "scene/SingleplayerStart.h"
 #include "platform/bluetooth/LocalBluetooth.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
 #include "util/Config.h"
 
 namespace {
-
-constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // The log goes to a file or stdout, one flushed line per event, so another process can
 // follow it as it grows.
@@ -71,49 +66,6 @@ int RunHeadless(const quenlit::AppOptions& o, engine::World& world) {
     return code;
 }
 
-int RunWindow(const quenlit::AppOptions& o, engine::World& world) {
-    int w = o.screenWidth > 0 ? o.screenWidth : 540;
-    int h = o.screenHeight > 0 ? o.screenHeight : 960;
-    auto window = engine::SdlWindow::Open(w, h);
-    if (!window) return 1;
-    auto [pw, ph] = window->pixelSize();
-    world.screen().width = pw;
-    world.screen().height = ph;
-    world.screen().dpi = o.screenDpi > 0 ? o.screenDpi : 160;
-    world.SetAudio(std::make_unique<engine::SdlAudio>());
-    world.SetPlatform(std::make_unique<engine::SdlPlatform>());
-    quenlit::BuildGameScene(world);
-    // The app opens on the main menu; a game asked for on the command line starts at once.
-    if (o.quickGame) {
-        engine::World::Scope scope(world);
-        quenlit::StartSingleplayerGame(o.size, o.ai, o.aiStarts);
-    }
-    std::uint64_t last = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    int frame = 0;
-    while (window->PumpEvents(world)) {
-        std::uint64_t now = SDL_GetPerformanceCounter();
-        float dt = static_cast<float>((now - last) / freq);
-        last = now;
-        // A long stall (window dragged, machine asleep) must not fast-forward the game.
-        if (dt > 0.1f) dt = 0.1f;
-        world.Step(dt);
-        ++frame;
-        if (!o.screenshot.empty() && frame == o.screenshotFrame) {
-            if (!window->SaveScreenshot(world, o.screenshot)) return 1;
-        } else {
-            window->Render(world, o.alwaysPaint);
-        }
-        if (o.exitAfterFrames > 0 && frame >= o.exitAfterFrames) break;
-        // Vsync paces us where it works; elsewhere (software GL, skipped frames) sleep
-        // out the rest of the 60 Hz frame instead of spinning.
-        double used = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-        if (used < kFrameSeconds - 0.001) SDL_Delay(static_cast<Uint32>((kFrameSeconds - used) * 1000.0));
-    }
-    world.Quit();
-    return 0;
-}
-
 // Two games on one machine, each its own device (--device-name), keep their own
 // preferences, so neither overwrites the other's.
 std::string DefaultPrefsPath() {
@@ -132,12 +84,12 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = quenlit::ParseAppOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "quenlit: %s\n%s", error.c_str(), quenlit::AppUsage());
+        std::fprintf(stderr, "quenlit: %s\n%s", error.c_str(), quenlit::AppUsage().c_str());
         return 2;
     }
     const quenlit::AppOptions& o = *options;
     if (o.help) {
-        std::fputs(quenlit::AppUsage(), stdout);
+        std::fputs(quenlit::AppUsage().c_str(), stdout);
         return 0;
     }
 
@@ -162,8 +114,8 @@ int main(int argc, char** argv) {
         }
     }
     for (auto& [name, value] : o.settings)
-        if (!quenlit::Config::Set(name, value)) {
-            std::fprintf(stderr, "quenlit: unknown setting '%s'\n", name.c_str());
+        if (auto why = quenlit::Config::Apply(name, value)) {
+            std::fprintf(stderr, "quenlit: %s\n", why->c_str());
             return 2;
         }
     world.prefs().Open(o.prefs.empty() ? DefaultPrefsPath() : o.prefs);
@@ -171,14 +123,14 @@ int main(int argc, char** argv) {
     quenlit::platform::LocalBluetoothOptions bluetooth;
     bluetooth.name = quenlit::Config::Get(quenlit::Config::BLUETOOTH_NAME);
     bluetooth.rendezvousDir = quenlit::Config::Get(quenlit::Config::BLUETOOTH_RENDEZVOUS);
-    bluetooth.adapterOn = quenlit::Config::Get(quenlit::Config::BLUETOOTH_ADAPTER) != "off";
+    bluetooth.adapterOn = quenlit::Config::IsOn(quenlit::Config::BLUETOOTH_ADAPTER);
     bluetooth.serviceUuid = quenlit::Config::Get(quenlit::Config::BLUETOOTH_SERVICE_UUID);
     quenlit::platform::LocalBluetooth::Install(bluetooth);
     // Wi-Fi Direct between games on this machine, as the settings describe it.
     quenlit::platform::LocalWifiP2pOptions wifi;
     wifi.name = quenlit::Config::Get(quenlit::Config::WIFI_NAME);
     wifi.rendezvousDir = quenlit::Config::Get(quenlit::Config::WIFI_RENDEZVOUS);
-    wifi.wifiOn = quenlit::Config::Get(quenlit::Config::WIFI) != "off";
+    wifi.wifiOn = quenlit::Config::IsOn(quenlit::Config::WIFI);
     quenlit::platform::LocalWifiP2p::Install(wifi);
-    return o.headless ? RunHeadless(o, world) : RunWindow(o, world);
+    return o.headless ? RunHeadless(o, world) : quenlit::WindowRun::Run(o, world);
 }

@@ -5,6 +5,7 @@
 #include "connectivity/PluginLog.h"
 #include "connectivity/WifiP2pUI.h"
 #include "engine/GameObject.h"
+#include "engine/ParseInt.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
@@ -60,10 +61,8 @@ WifiP2p& WifiP2p::Instance() { return engine::World::Current().Local<WifiP2p>();
 
 int WifiP2p::Port() {
     const std::string text = Config::Get(Config::WIFI_PORT);
-    // A setting that is not a port number leaves the standard one.
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return PORT;
-    const int port = std::atoi(text.c_str());
-    return port >= 1 && port <= 65535 ? port : PORT;
+    // Settings are checked at start; one that is still no port number leaves the standard one.
+    return engine::ParseInt<int>(text, 1, 65535).value_or(PORT);
 }
 
 JavaValue WifiP2p::Callback::Call(const std::string& method, const std::vector<JavaValue>& args) {

@@ -27,6 +27,7 @@ Touch* Input::FindTouch(int fingerId) {
 }
 
 void Input::TouchDown(int fingerId, Vec2 pos) {
+    if (mListener) mListener({Event::Kind::TouchDown, fingerId, false, pos, 0, {}});
     if (Touch* t = FindTouch(fingerId)) {
         t->position = pos;
         t->phase = Touch::Phase::Began;
@@ -36,6 +37,7 @@ void Input::TouchDown(int fingerId, Vec2 pos) {
 }
 
 void Input::TouchMove(int fingerId, Vec2 pos) {
+    if (mListener) mListener({Event::Kind::TouchMove, fingerId, false, pos, 0, {}});
     Touch* t = FindTouch(fingerId);
     if (!t) return;
     t->deltaPosition = t->deltaPosition + (pos - t->position);
@@ -44,24 +46,33 @@ void Input::TouchMove(int fingerId, Vec2 pos) {
 }
 
 void Input::TouchUp(int fingerId, Vec2 pos) {
+    if (mListener) mListener({Event::Kind::TouchUp, fingerId, false, pos, 0, {}});
     Touch* t = FindTouch(fingerId);
     if (!t) return;
     t->position = pos;
     t->phase = Touch::Phase::Ended;
 }
 
-void Input::MouseMove(Vec2 pos) { mMouse = pos; }
+void Input::MouseMove(Vec2 pos) {
+    if (mListener) mListener({Event::Kind::MouseMove, 0, false, pos, 0, {}});
+    mMouse = pos;
+}
 
 void Input::MouseButton(int button, bool down) {
+    if (mListener) mListener({Event::Kind::MouseButton, button, down, {}, 0, {}});
     if (!Valid(button)) return;
     if (down && !mHeld[button]) mDown[button] = true;
     if (!down && mHeld[button]) mUp[button] = true;
     mHeld[button] = down;
 }
 
-void Input::MouseWheel(float delta) { mWheel += delta; }
+void Input::MouseWheel(float delta) {
+    if (mListener) mListener({Event::Kind::MouseWheel, 0, false, {}, delta, {}});
+    mWheel += delta;
+}
 
 void Input::KeyDown(Key key) {
+    if (mListener) mListener({Event::Kind::Key, static_cast<int>(key), false, {}, 0, {}});
     switch (key) {
         case Key::Back: mBackDown = true; break;
         case Key::Backspace:
@@ -85,6 +96,7 @@ bool Input::GetKeyDown(Key key) const {
 }
 
 void Input::TextInput(std::string utf8) {
+    if (mListener) mListener({Event::Kind::Text, 0, false, {}, 0, utf8});
     // Control characters would pose as the editing marks; keys arrive through KeyDown.
     std::erase_if(utf8, [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; });
     mTyped += utf8;

@@ -2,9 +2,11 @@
 // read by the game. Positions are screen pixels, origin at the upper-left corner.
 // A backend calls NewFrame() once before it adds the frame's events: began touches
 // become stationary, ended ones disappear and the "went down this frame" flags clear,
-// and so do the frame's typed text and editing keys.
+// and so do the frame's typed text and editing keys. A listener, when set, hears every
+// backend call as it comes, so a session's input can be journaled and fed in again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,18 @@ public:
     // Text the keyboard produced (UTF-8), in the order it was typed.
     void TextInput(std::string utf8);
 
+    // One backend call, as the listener hears it.
+    struct Event {
+        enum class Kind { TouchDown, TouchMove, TouchUp, MouseMove, MouseButton, MouseWheel, Key, Text };
+        Kind kind;
+        int id = 0;         // the finger, the mouse button, or the Key
+        bool down = false;  // MouseButton
+        Vec2 pos;           // touches and MouseMove
+        float amount = 0;   // MouseWheel
+        std::string text;   // Text, as given
+    };
+    void SetListener(std::function<void(const Event&)> listener) { mListener = std::move(listener); }
+
     // Game side.
     int touchCount() const { return static_cast<int>(mTouches.size()); }
     const Touch& GetTouch(int index) const { return mTouches[static_cast<std::size_t>(index)]; }
@@ -67,6 +81,7 @@ private:
     bool mHeld[3] = {}, mDown[3] = {}, mUp[3] = {};
     bool mBackDown = false, mBackspaceDown = false, mEnterDown = false;
     std::string mTyped, mEdits;
+    std::function<void(const Event&)> mListener;
 };
 
 }  // namespace engine

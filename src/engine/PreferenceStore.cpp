@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
+
+#include "engine/ParseInt.h"
 
 // The file, one entry a line, sorted by key:
 //
@@ -108,10 +111,14 @@ std::optional<std::string> Unescape(std::string_view text, bool isKey) {
 
 template <class T>
 bool ParseNumber(std::string_view text, T& value) {
-    if (text.empty()) return false;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
+    if constexpr (std::is_integral_v<T>) {
+        return ParseInt(text, value);
+    } else {
+        if (text.empty()) return false;
+        const char* end = text.data() + text.size();
+        auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        return ec == std::errc() && ptr == end;
+    }
 }
 
 // File text fit for one line on a terminal: escaped like the file itself, and short.

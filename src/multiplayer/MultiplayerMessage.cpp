@@ -6,6 +6,8 @@
 
 #include <pugixml.hpp>
 
+#include "engine/ParseInt.h"
+
 namespace quenlit {
 
 namespace {
@@ -36,9 +38,9 @@ bool EntitiesValid(std::string_view text) {
         std::size_t start = hex ? 2 : 1;
         std::size_t end = rest.find(';', start);
         if (end == std::string_view::npos || end == start || end - start > 8) return false;
-        std::uint32_t code = 0;
-        auto [p, ec] = std::from_chars(rest.data() + start, rest.data() + end, code, hex ? 16 : 10);
-        if (ec != std::errc() || p != rest.data() + end) return false;
+        std::optional<std::uint32_t> parsed = engine::ParseInt<std::uint32_t>(rest.substr(start, end - start), hex ? 16 : 10);
+        if (!parsed) return false;
+        std::uint32_t code = *parsed;
         bool allowed = (code >= 0x1 && code <= 0xD7FF) ||
                        (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
         if (!allowed) return false;
@@ -103,13 +105,7 @@ std::string MultiplayerMessage::FormatInt(std::int64_t value) {
 
 std::string MultiplayerMessage::FormatBool(bool value) { return value ? "True" : "False"; }
 
-std::optional<int> MultiplayerMessage::ParseInt(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+std::optional<int> MultiplayerMessage::ParseInt(std::string_view text) { return engine::ParseInt<int>(text); }
 
 std::optional<bool> MultiplayerMessage::ParseBool(std::string_view text) {
     auto same = [&](std::string_view word) {

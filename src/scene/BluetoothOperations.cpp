@@ -3,6 +3,7 @@
 
 #include "connectivity/Bluetooth.h"
 #include "connectivity/BluetoothUI.h"
+#include "engine/ParseInt.h"
 #include "scene/Operations.h"
 #include "scene/OperationsKit.h"
 
@@ -10,10 +11,7 @@ namespace quenlit {
 
 namespace {
 
-bool ParseInt(const std::string& s, int& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+using engine::ParseInt;
 
 bool ParseIndex(const std::vector<std::string>& a, int& out) { return a.size() == 1 && ParseInt(a[0], out) && out >= 0; }
 

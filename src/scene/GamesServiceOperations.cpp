@@ -1,6 +1,7 @@
 #include <charconv>
 
 #include "engine/InputField.h"
+#include "engine/ParseInt.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "platform/gamesservice/AchievementsScreen.h"
@@ -48,10 +49,7 @@ std::string Join(Args::const_iterator from, Args::const_iterator to) {
     return text;
 }
 
-bool ParseIndex(const std::string& s, std::size_t& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+bool ParseIndex(const std::string& s, std::size_t& out) { return engine::ParseInt(s, out); }
 
 template <class F>
 Operations::Fn OnClient(F f) {
@@ -198,8 +196,7 @@ void Operations::AddGamesServiceOperations() {
             const std::string usage = "expects a leaderboard id and a score";
             if (a.size() != 2) return usage;
             std::int64_t score = 0;
-            auto r = std::from_chars(a[1].data(), a[1].data() + a[1].size(), score);
-            if (r.ec != std::errc() || r.ptr != a[1].data() + a[1].size()) return usage;
+            if (!engine::ParseInt(a[1], score)) return usage;
             s.SubmitScore(a[0], score, nullptr);
             return std::string();
         }));

@@ -71,11 +71,11 @@ void BuildSettings(SceneContext& ctx) {
     ui::Fill(*radioRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
     engine::Toggle* bluetooth = ui::ToggleRow(*radioRow, "BluetoothToggle", "Bluetooth");
     ui::Stretch(bluetooth->gameObject(), {0, 0}, {0.5f, 1}, 30, 0, 10, 0);
-    bluetooth->SetIsOn(Config::Get(Config::BLUETOOTH_ADAPTER) != "off", false);
+    bluetooth->SetIsOn(Config::IsOn(Config::BLUETOOTH_ADAPTER), false);
     bluetooth->onValueChanged.push_back([](bool on) { platform::LocalBluetooth::SetAdapterEnabled(on); });
     engine::Toggle* wifi = ui::ToggleRow(*radioRow, "WifiToggle", "Wi-Fi");
     ui::Stretch(wifi->gameObject(), {0.5f, 0}, {1, 1}, 10, 0, 30, 0);
-    wifi->SetIsOn(Config::Get(Config::WIFI) != "off", false);
+    wifi->SetIsOn(Config::IsOn(Config::WIFI), false);
     wifi->onValueChanged.push_back([](bool on) { platform::LocalWifiP2p::SetWifiEnabled(on); });
 
     engine::Button* info = ui::TextButton(*rows, "InformationButton", "How to play", ui::ButtonStyle::Secondary, [] {

@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "engine/ParseInt.h"
 #include "engine/World.h"
 #include "multiplayer/Chat.h"
 #include "multiplayer/Multiplayer.h"
@@ -21,10 +22,7 @@ std::string Joined(const Args& a) {
     return text;
 }
 
-bool ParseInt(const std::string& s, int& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+using engine::ParseInt;
 
 }  // namespace
 

@@ -4,16 +4,15 @@
 #include <charconv>
 
 #include "core/GameController.h"
+#include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/ParseInt.h"
 #include "engine/Toggle.h"
+#include "engine/Widgets.h"
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "ui/ColorPicker.h"
-#include "util/FireworkSpawner.h"
-#include "engine/GameObject.h"
-#include "engine/Widgets.h"
 #include "ui/FeedbackUI.h"
 #include "ui/GameManager.h"
-#include "ui/Toast.h"
 #include "ui/GameSetupUI.h"
 #include "ui/GameUI.h"
 #include "ui/InfoUI.h"
@@ -22,7 +21,9 @@
 #include "ui/QuitGameUI.h"
 #include "ui/QuitToMainMenuUI.h"
 #include "ui/SettingsUI.h"
+#include "ui/Toast.h"
 #include "ui/UIController.h"
+#include "util/FireworkSpawner.h"
 
 namespace quenlit {
 
@@ -41,10 +42,7 @@ std::string Rest(const std::vector<std::string>& a) {
     return text;
 }
 
-bool ParseInt(const std::string& s, int& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+using engine::ParseInt;
 
 bool ParseFloat(const std::string& s, float& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -56,8 +54,9 @@ bool ParseColor(const std::string& s, engine::Color& out) {
     if (s.size() != 6 && s.size() != 8) return false;
     unsigned v[4] = {0, 0, 0, 255};
     for (std::size_t i = 0; i < s.size() / 2; ++i) {
-        auto r = std::from_chars(s.data() + 2 * i, s.data() + 2 * i + 2, v[i], 16);
-        if (r.ec != std::errc() || r.ptr != s.data() + 2 * i + 2) return false;
+        std::optional<unsigned> byte = engine::ParseInt<unsigned>(std::string_view(s).substr(2 * i, 2), 16);
+        if (!byte) return false;
+        v[i] = *byte;
     }
     out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
     return true;

@@ -2,6 +2,7 @@
 
 #include "connectivity/WifiP2p.h"
 #include "connectivity/WifiP2pUI.h"
+#include "engine/ParseInt.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
 #include "scene/Operations.h"
 #include "scene/OperationsKit.h"
@@ -10,10 +11,7 @@ namespace quenlit {
 
 namespace {
 
-bool ParseInt(const std::string& s, int& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+using engine::ParseInt;
 
 // The words joined again: a device name may hold spaces.
 std::string Words(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to) {

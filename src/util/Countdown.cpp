@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/ParseInt.h"
+
 namespace quenlit {
 
 namespace {
@@ -30,7 +32,9 @@ std::string FloatText(float value) {
     std::string digits;
     for (char c : sci.substr(0, e))
         if (c != '.') digits += c;
-    int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+    std::string_view exp = sci.substr(e + 1);  // "+02" or "-05"
+    if (exp.front() == '+') exp.remove_prefix(1);
+    int exponent = engine::ParseInt<int>(exp).value_or(0);
 
     if (value == 0) return out + "0";
 

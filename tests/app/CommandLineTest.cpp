@@ -70,6 +70,26 @@ TEST_F(CommandLineTest, ADamagedPreferencesFileStartsFromDefaults) {
     EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
 }
 
+TEST_F(CommandLineTest, ABadSettingIsRefusedAtStartWithWhatIsAllowed) {
+    Result set = RunGame("quit\n", "--set wifi-port=abc");
+    EXPECT_EQ(set.code, 2);
+    EXPECT_NE(set.err.find("quenlit: setting 'wifi-port' takes a port number from 1 to 65535, got 'abc'"), std::string::npos) << set.err;
+    EXPECT_EQ(set.out, "");
+    std::ofstream(dir / "settings.txt") << "bluetooth-adapter = of\n";
+    Result file = RunGame("quit\n", "--config " + (dir / "settings.txt").string());
+    EXPECT_EQ(file.code, 2);
+    EXPECT_NE(file.err.find("settings.txt:1: setting 'bluetooth-adapter' takes on or off, got 'of'"), std::string::npos) << file.err;
+    EXPECT_EQ(RunGame("quit\n", "--set bluetooth-adapter=off --set wifi-port=40000").code, 0);
+}
+
+TEST_F(CommandLineTest, HelpListsEverySettingWithWhatItTakes) {
+    Result r = RunGame("quit\n", "--help");
+    EXPECT_EQ(r.code, 0);
+    for (const char* line : {"  wifi-port PORT\n", "  bluetooth-adapter on|off\n", "  endpoint URL\n", "  bluetooth-rendezvous DIR\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_NE(r.out.find("a port number from 1 to 65535; default 28363"), std::string::npos) << r.out;
+}
+
 TEST(AppOptionsTest, OptionsAreCheckedAtTheEdge) {
     struct Case {
         std::vector<std::string> args;

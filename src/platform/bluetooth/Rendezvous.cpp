@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/ParseInt.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/net/PrivateFolder.h"
 
@@ -31,10 +32,9 @@ bool ParseInt(const std::string& s, long long min, long long max, long long& out
     if (s.empty() || s.size() > 19) return false;
     for (char c : s)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (v < min || v > max) return false;
-    out = v;
-    return true;
+    std::optional<long long> v = engine::ParseInt<long long>(s, min, max);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/gamesservice/ServiceUrl.h"
 
-#include <charconv>
+#include "engine/ParseInt.h"
 
 namespace quenlit::platform {
 
@@ -22,9 +22,7 @@ std::optional<ServiceUrl> ServiceUrl::Parse(const std::string& text, std::string
         why = "no usable host in the address";
         return std::nullopt;
     }
-    int port = 0;
-    auto r = std::from_chars(url.port.data(), url.port.data() + url.port.size(), port);
-    if (r.ec != std::errc() || r.ptr != url.port.data() + url.port.size() || port < 1 || port > 65535) {
+    if (!engine::ParseInt<int>(url.port, 1, 65535)) {
         why = "the port must be a number from 1 to 65535";
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/ParseInt.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/net/PrivateFolder.h"
 
@@ -26,10 +27,9 @@ std::string FileName(const std::string& address) {
 
 bool ParseInt(const std::string& s, long long min, long long max, long long& out) {
     if (s.empty() || s.size() > 10 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) return false;
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    if (v < min || v > max) return false;
-    out = v;
-    return true;
+    std::optional<long long> v = engine::ParseInt<long long>(s, min, max);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace
