@@ -5,8 +5,8 @@
 
 namespace quenlit {
 
-void HeldMessages::Hold(const std::string& authorId, MultiplayerMessage message) {
-    mHeld.push_back({authorId, std::move(message)});
+void HeldMessages::Hold(const std::string& authorId, MultiplayerMessage message, bool unreadable) {
+    mHeld.push_back({authorId, std::move(message), unreadable});
 }
 
 bool HeldMessages::HasAuthor(const std::string& authorId) const {

@@ -16,9 +16,10 @@ public:
     struct Held {
         std::string authorId;
         MultiplayerMessage message;
+        bool unreadable = false;  // only its header is known: released in turn but not handled
     };
 
-    void Hold(const std::string& authorId, MultiplayerMessage message);
+    void Hold(const std::string& authorId, MultiplayerMessage message, bool unreadable = false);
     bool HasAuthor(const std::string& authorId) const;
     // Removes and gives the first message of that author (in arrival order) whose id is at
     // most `upTo`; nothing when there is none.

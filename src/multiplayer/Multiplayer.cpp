@@ -87,6 +87,14 @@ std::string Multiplayer::ShownName(const std::string& name) {
     return engine::utf8::Prefix(clean, MAX_SHOWN_NAME_LENGTH) + "\u2026";
 }
 
+std::string Multiplayer::PeerName(const std::string& name) {
+    std::string clean = engine::utf8::Clean(name);
+    // A name sits on one line wherever it is shown, and a peer must not be able to break it.
+    for (char& ch : clean)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+    return engine::utf8::Count(clean) <= MAX_NAME_LENGTH ? clean : engine::utf8::Prefix(clean, MAX_NAME_LENGTH);
+}
+
 MessageTransport* Multiplayer::transport() const {
     auto index = static_cast<std::size_t>(technology);
     return index < mTransports.size() ? mTransports[index].get() : nullptr;
@@ -285,13 +293,13 @@ void Multiplayer::SetParticipantName(const std::string& participantId, const std
         Error("Multiplayer", "SetParticipantName", "participant-null");
         return;
     }
-    p->name = name;
+    p->name = PeerName(name);
     LogParticipant(*p);
     if (p->selectedPlayerId > 0)
-        if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(p->selectedPlayerId, ShownName(name));
+        if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(p->selectedPlayerId, ShownName(p->name));
     // A Wi-Fi Direct peer is listed under its address until its name arrives.
     if (technology == Technology::Wifi && state == State::MatchSetup)
-        if (WifiP2pUI* screen = WifiP2pUI::Instance()) screen->RenameParticipant(participantId, name);
+        if (WifiP2pUI* screen = WifiP2pUI::Instance()) screen->RenameParticipant(participantId, p->name);
 }
 
 void Multiplayer::SetParticipantColorIndex(const std::string& participantId, int selectedPlayerId, int index) {
@@ -340,8 +348,10 @@ void Multiplayer::OnParticipantConnected(const std::string& participantId, const
     // The same device announced twice (a repeated or relayed notice) stays one record: a
     // second one would never become ready and would hold back the start for ever.
     if (MultiplayerParticipant* known = FindOther(participantId)) {
-        known->name = name;
-        known->lastMessageId = lastMessageId;
+        known->name = PeerName(name);
+        // A late or repeated notice must not wind the counter back: the next message would
+        // then be held behind ids already handled.
+        known->lastMessageId = std::max(known->lastMessageId, lastMessageId);
         if (known->status != MultiplayerParticipant::Status::Connected) {
             known->status = MultiplayerParticipant::Status::Connected;
             ++mConnectedParticipantsCount;
@@ -349,16 +359,21 @@ void Multiplayer::OnParticipantConnected(const std::string& participantId, const
         LogParticipant(*known);
         return;
     }
-    MultiplayerParticipant p(participantId, name, MultiplayerParticipant::Status::Connected);
+    MultiplayerParticipant p(participantId, PeerName(name), MultiplayerParticipant::Status::Connected);
     p.lastMessageId = lastMessageId;
     p.selectedPlayerId = mMyParticipant && mMyParticipant->selectedPlayerId == 1 ? 2 : 1;
+    // A client's first participant is the host (player 1); every other one it hears of is
+    // a client like itself, which plays 2 until it says otherwise.
+    if (communicationArchitecture == CommunicationArchitecture::ClientServer && communicationRole == CommunicationRole::Client &&
+        !mParticipants.empty())
+        p.selectedPlayerId = 2;
     mParticipants.push_back(p);
     ++mConnectedParticipantsCount;
     LogParticipant(mParticipants.back());
     // The first other participant is the opponent the game will show: name it on the setup
     // screen at once, as this device's own name is.
     if (mParticipants.size() == 1)
-        if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(p.selectedPlayerId, ShownName(name));
+        if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(p.selectedPlayerId, ShownName(p.name));
 }
 
 void Multiplayer::OnParticipantReady(const std::string& participantId) {

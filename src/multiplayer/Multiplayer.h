@@ -33,6 +33,11 @@ public:
     static constexpr std::size_t MAX_SHOWN_NAME_LENGTH = 32;
     // A name as screens show it: malformed bytes dropped, cut to MAX_SHOWN_NAME_LENGTH.
     static std::string ShownName(const std::string& name);
+    // A peer's name is kept to at most this many characters.
+    static constexpr std::size_t MAX_NAME_LENGTH = 64;
+    // A peer's name as its record keeps it: malformed bytes dropped, control characters
+    // as spaces, cut to MAX_NAME_LENGTH.
+    static std::string PeerName(const std::string& name);
 
     static Multiplayer* Instance();
     void Awake() override;

@@ -97,7 +97,7 @@ void MultiplayerCommunication::SendMessageToAll(int type, const MessagePairs& da
     MessagePairs pairs = PrepareMessage(type, true);
     pairs.insert(pairs.end(), data.begin(), data.end());
     std::string text = BuildMessage(pairs);
-    if (!mReliable || !mRequestMessageConfirmation || (mLastMessageConfirmed && mServerForwardConfirmed))
+    if (!mReliable || !mRequestMessageConfirmation || SendIdle())
         SendToAll(text);
     else
         mMessageQueue.push_back({std::string(), std::move(text)});
@@ -109,7 +109,7 @@ void MultiplayerCommunication::SendMessage(const std::string& participantId, int
     Multiplayer* mp = Multiplayer::Instance();
     if (mp && mp->communicationArchitecture == Architecture::ClientServer) pairs.emplace_back(M::MESSAGE_TO, participantId);
     std::string text = BuildMessage(pairs);
-    if (!mReliable || !mRequestMessageConfirmation || (mLastMessageConfirmed && mServerForwardConfirmed))
+    if (!mReliable || !mRequestMessageConfirmation || (SendIdle() && !HoldForQuiet(participantId)))
         SendToOne(participantId, text);
     else
         mMessageQueue.push_back({participantId, std::move(text)});
@@ -279,12 +279,34 @@ void MultiplayerCommunication::CheckSendMessageQueue() {
             LeaveMatch();
             return;
         }
+        if (IsConnected(*p) && HoldForQuiet(entry[0])) return;
         mMessageQueue.pop_front();
         if (IsConnected(*p)) {
             SendToOne(entry[0], entry[1]);
             return;
         }
     }
+}
+
+bool MultiplayerCommunication::HoldForQuiet(const std::string& participantId) {
+    auto last = mLastZeroConfirmationAt.find(participantId);
+    if (last == mLastZeroConfirmationAt.end()) return false;
+    double left = last->second + ONE_MESSAGE_QUIET_TIME - world().time();
+    if (left <= 0) return false;
+    mQuietCountdown.SetInitTime(static_cast<float>(left));
+    mQuietCountdown.Start();
+    mUpdateOn = true;
+    return true;
+}
+
+void MultiplayerCommunication::OnQuietOver() {
+    // The wait took the place of a confirmed step: held client text goes first, as there.
+    if (!mLastMessageConfirmed || !mServerForwardConfirmed) return;
+    Multiplayer* mp = Multiplayer::Instance();
+    if (mp && mp->communicationRole == Role::Server)
+        CheckServerMessageQueue();
+    else
+        CheckSendMessageQueue();
 }
 
 void MultiplayerCommunication::CheckServerMessageQueue() {
@@ -294,6 +316,7 @@ void MultiplayerCommunication::CheckServerMessageQueue() {
     }
     Inbound in = std::move(mServerMessageQueue.front());
     mServerMessageQueue.pop_front();
+    in.handedBack = true;
     Enqueue(std::move(in));
 }
 
@@ -316,7 +339,7 @@ void MultiplayerCommunication::CheckReceivedMessageQueue(const std::string& part
             continue;
         }
         author->lastMessageId = next->message.id();
-        MultiplayerMessageProcessing::Instance().ProcessMessage(next->message);
+        if (!next->unreadable) MultiplayerMessageProcessing::Instance().ProcessMessage(next->message, participantId);
     }
 }
 
@@ -434,6 +457,7 @@ void MultiplayerCommunication::ClearDisconnectedParticipantMessageQueue(const st
         if (!mMessageQueue[i][0].empty() && mMessageQueue[i][0] == participantId)
             mMessageQueue.erase(mMessageQueue.begin() + static_cast<std::ptrdiff_t>(i));
     mReceivedMessageQueue.DropAuthor(participantId);
+    mWelcomed.erase(std::remove(mWelcomed.begin(), mWelcomed.end(), participantId), mWelcomed.end());
     for (std::size_t i = mServerMessageQueue.size(); i-- > 0;)
         if (mServerMessageQueue[i].from == participantId)
             mServerMessageQueue.erase(mServerMessageQueue.begin() + static_cast<std::ptrdiff_t>(i));
@@ -465,6 +489,9 @@ void MultiplayerCommunication::Clear() {
     // stays: a transport may deliver a new link's first text before it resets the match.
     mServerMessageQueue.clear();
     mTimeoutCountdown.Stop();
+    mQuietCountdown.Stop();
+    mLastZeroConfirmationAt.clear();
+    mWelcomed.clear();
     mPing.Stop();
     mUpdateOn = false;
     mOverflowReported = false;

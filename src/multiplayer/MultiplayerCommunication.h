@@ -8,12 +8,18 @@
 // of them have. Received text from every transport enters one inbox, handled one message
 // per frame: parsed once, then confirmed, relayed, ordered and handed on parsed. It sends
 // through the match's transport and never asks which technology that is.
+// Against loss, copies and forged text: a message speaks only for the device it came from
+// unless the host relays it; a repeat never winds a sender's counter back and is
+// confirmed, not relayed or answered again; a counted message that cannot be read is still
+// confirmed and passed in its sender's order, so nothing waits behind it; confirmations of
+// messages to one device (all "_i" 0) are kept apart by a short quiet time.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +42,10 @@ public:
     // An honest peer keeps at most a few messages in flight (it waits for each confirmation),
     // so a queue this long only fills under a flood; past it, further peer text is dropped.
     static constexpr std::size_t MAX_QUEUED_MESSAGES = 512;
+    // After a confirmation of a message to one device, the next message to that device
+    // waits this long past the last such confirmation from it, so that late copies of the
+    // first confirmation cannot be taken for the next one's (both read "_i" 0).
+    static constexpr double ONE_MESSAGE_QUIET_TIME = 1.0;
 
     // What the layer counts, for the harness log (written when the layer is cleared).
     enum class Counter { Sent, Repeated, Confirmed, Duplicate, Held, Malformed, Overflow, COUNT };
@@ -49,6 +59,8 @@ public:
         std::string from;
         std::string text;
         std::optional<MultiplayerMessage> parsed;
+        bool handedBack = false;  // it waited behind a relay and was handed back
+        bool unreadable = false;  // only its header could be read: it is passed on, not handled
     };
 
     static MultiplayerCommunication* Instance();
@@ -118,20 +130,28 @@ private:
     bool CollectServerWaitNames(std::vector<std::string>& names);
     void OnPingTimeout();
     void StartWaiting();
+    // Nothing waits for a confirmation and no quiet wait runs: a new message may go at once.
+    bool SendIdle() const { return mLastMessageConfirmed && mServerForwardConfirmed && !mQuietCountdown.Active(); }
+    // Starts the quiet wait before a message to that device when one is due; true if so.
+    bool HoldForQuiet(const std::string& participantId);
+    void OnQuietOver();
     void LeaveMatch();
 
     // Receiving, in the order the steps run.
     void ProcessReceivedMessage(Inbound& in);
+    void ProcessInbound(Inbound& in);
     bool ParseInbound(Inbound& in);
     // Confirmations and pings, which are never ordered; true when the message was one.
     bool HandleLinkMessage(const std::string& participantId, const MultiplayerMessage& msg);
     // Holds client text behind a running relay; true when held.
     bool HoldBehindRelay(Inbound& in);
+    // Whether the message may speak for `authorId`, given the device it came from.
+    bool AuthorMayBe(const Inbound& in, const std::string& authorId);
     // Relays a client message (the host) or confirms it; false when it was held instead.
     bool RelayOrConfirm(Inbound& in, const std::string& authorId);
     void HandleFromParticipant(const Inbound& in, const std::string& authorId);
     // Orders a counted message by its author's last id and hands it on when its turn came.
-    void Deliver(const std::string& authorId, const MultiplayerMessage& msg);
+    void Deliver(const std::string& authorId, const MultiplayerMessage& msg, bool unreadable);
     void OnConfirmation(const std::string& participantId, const MultiplayerMessage& msg);
     void OnRelayConfirmation(const std::string& participantId, const std::string& to, int messageId);
     void OnHello(const std::string& participantId, const std::string& authorId, const MultiplayerMessage& msg);
@@ -166,6 +186,9 @@ private:
     std::vector<std::string> mServerForwardConfirmedBy;
     std::deque<Inbound> mServerMessageQueue;
     Countdown mTimeoutCountdown{false, MESSAGE_TIMEOUT};
+    Countdown mQuietCountdown{false, 0};
+    std::map<std::string, double> mLastZeroConfirmationAt;
+    std::vector<std::string> mWelcomed;  // clients this host has answered in this match  // world time of each device's last id-0 confirmation
     PingRound mPing{MESSAGE_TIMEOUT};
     bool mOverflowReported = false;
     std::array<std::uint64_t, static_cast<std::size_t>(Counter::COUNT)> mCounters{};

@@ -83,10 +83,26 @@ void MultiplayerCommunication::Update() {
         }
         return;
     }
+    if (mQuietCountdown.Active()) {
+        mQuietCountdown.Update(world().deltaTime());
+        if (mQuietCountdown.Finished()) {
+            mQuietCountdown.Stop();
+            OnQuietOver();
+        }
+        return;
+    }
     mUpdateOn = false;
 }
 
 void MultiplayerCommunication::ProcessReceivedMessage(Inbound& in) {
+    const bool handedBack = in.handedBack;
+    ProcessInbound(in);
+    // Held client text comes back one message per confirmed step. One that started no new
+    // wait (a repeat, a hello) must pass the turn on, or the rest would stay held for good.
+    if (handedBack && SendIdle()) CheckServerMessageQueue();
+}
+
+void MultiplayerCommunication::ProcessInbound(Inbound& in) {
     Multiplayer* mp = Multiplayer::Instance();
     if (!mp) return;
     if (!mp->myParticipantOrNull()) {
@@ -95,14 +111,32 @@ void MultiplayerCommunication::ProcessReceivedMessage(Inbound& in) {
     }
     if (!ParseInbound(in)) return;
     if (HandleLinkMessage(in.from, *in.parsed)) return;
-    // Until the host has told us who we are, only its hello counts.
-    if (!mp->myIdChecked && in.parsed->type() != M::TYPE_HELLO_MESSAGE) return;
-    if (HoldBehindRelay(in)) return;
-
+    const int type = in.parsed->type();
     std::optional<std::string> from = in.parsed->Get(M::MESSAGE_FROM);
     const std::string authorId = (!from || *from == Multiplayer::HIDDEN_ADDRESS) ? in.from : *from;
+    // Until the host has told us who we are, only its hello counts. What came before it is
+    // behind the counters the hello and the participant list bring, so it is confirmed
+    // (a host waiting for it would otherwise hold our hello behind it for ever) and dropped.
+    if (!mp->myIdChecked && type != M::TYPE_HELLO_MESSAGE) {
+        if (mReliable && mRequestMessageConfirmation && type != M::TYPE_BYE_MESSAGE) ConfirmMessage(in.from, authorId, in.parsed->id());
+        return;
+    }
+    if (HoldBehindRelay(in)) return;
+    if (!AuthorMayBe(in, authorId)) {
+        Error(kClass, kProcess, "author-not-sender");
+        return;
+    }
     if (!RelayOrConfirm(in, authorId)) return;
     HandleFromParticipant(in, authorId);
+}
+
+bool MultiplayerCommunication::AuthorMayBe(const Inbound& in, const std::string& authorId) {
+    // A hello names its sender before ids are settled, and a bye acts on the link it came
+    // by; everything else speaks for the device that sent it, or comes relayed by the host.
+    const int type = in.parsed->type();
+    if (authorId == in.from || type == M::TYPE_HELLO_MESSAGE || type == M::TYPE_BYE_MESSAGE) return true;
+    Multiplayer* mp = Multiplayer::Instance();
+    return mp->communicationRole == Role::Client && !mp->participants().empty() && mp->participants().front().id == in.from;
 }
 
 bool MultiplayerCommunication::ParseInbound(Inbound& in) {
@@ -110,14 +144,20 @@ bool MultiplayerCommunication::ParseInbound(Inbound& in) {
     if (in.parsed) return true;
     MultiplayerMessage msg;
     std::string code = M::Parse(in.text, mReliable, msg);
-    if (!code.empty()) {
-        Count(Counter::Malformed);
-        Error(kClass, kProcess, code);
-        if (code == M::ERROR_ROOT_NULL) Error(kClass, kProcess, M::ERROR_TYPE_NOT_DEFINED);
-        return false;
+    if (code.empty()) {
+        in.parsed = std::move(msg);
+        return true;
     }
-    in.parsed = std::move(msg);
-    return true;
+    Count(Counter::Malformed);
+    Error(kClass, kProcess, code);
+    if (code == M::ERROR_ROOT_NULL) Error(kClass, kProcess, M::ERROR_TYPE_NOT_DEFINED);
+    // A counted message that can never be handled still takes its place in its sender's
+    // order: it is confirmed, relayed and counted like any other but not handled, so the
+    // sender stops repeating it and its later messages are not held behind it for ever.
+    if (!mReliable) return false;
+    in.parsed = M::SalvageHeader(in.text);
+    in.unreadable = in.parsed.has_value();
+    return in.unreadable;
 }
 
 bool MultiplayerCommunication::HandleLinkMessage(const std::string& participantId, const MultiplayerMessage& msg) {
@@ -152,7 +192,16 @@ bool MultiplayerCommunication::RelayOrConfirm(Inbound& in, const std::string& au
     const bool relays = mp->connectedParticipantsCount() > 1 && mp->communicationArchitecture == Architecture::ClientServer &&
                         type != M::TYPE_HELLO_MESSAGE && type != M::TYPE_BYE_MESSAGE && mp->communicationRole == Role::Server;
     if (relays) {
-        if (mReliable && mRequestMessageConfirmation && (!mLastMessageConfirmed || !mServerForwardConfirmed)) {
+        // A repeat of a message already relayed and handled is only confirmed again: its
+        // relay is over, and relaying every repeat would let one slow link flood the queue
+        // behind it until the host's own messages never go.
+        MultiplayerParticipant* author = mp->GetParticipant(authorId);
+        if (mReliable && author && messageId > 0 && messageId <= author->lastMessageId) {
+            if (mRequestMessageConfirmation) ConfirmMessage(in.from, authorId, messageId);
+            Count(Counter::Duplicate);
+            return false;
+        }
+        if (mReliable && mRequestMessageConfirmation && !SendIdle()) {
             HoldForServer(in);
             return false;
         }
@@ -171,7 +220,9 @@ void MultiplayerCommunication::HandleFromParticipant(const Inbound& in, const st
     if (!author) {
         if (type == M::TYPE_HELLO_MESSAGE) return;
         Error(kClass, kProcess, "addresseeId-participant-null");
-        LeaveMatch();
+        // A client missed whom its host relays for, so the match is in doubt; a host only
+        // refuses a device that is not in its match.
+        if (mp->communicationRole != Role::Server) LeaveMatch();
         return;
     }
     if (type == M::TYPE_BYE_MESSAGE) {
@@ -194,10 +245,10 @@ void MultiplayerCommunication::HandleFromParticipant(const Inbound& in, const st
         }
         return;
     }
-    Deliver(authorId, msg);
+    Deliver(authorId, msg, in.unreadable);
 }
 
-void MultiplayerCommunication::Deliver(const std::string& authorId, const MultiplayerMessage& msg) {
+void MultiplayerCommunication::Deliver(const std::string& authorId, const MultiplayerMessage& msg, bool unreadable) {
     if (mReliable) {
         MultiplayerParticipant* author = Multiplayer::Instance()->GetParticipant(authorId);
         const int messageId = msg.id();
@@ -213,12 +264,12 @@ void MultiplayerCommunication::Deliver(const std::string& authorId, const Multip
                 return;
             }
             Count(Counter::Held);
-            mReceivedMessageQueue.Hold(authorId, msg);
+            mReceivedMessageQueue.Hold(authorId, msg, unreadable);
             return;
         }
         if (messageId > 0) author->lastMessageId = messageId;
     }
-    MultiplayerMessageProcessing::Instance().ProcessMessage(msg);
+    if (!unreadable) MultiplayerMessageProcessing::Instance().ProcessMessage(msg, authorId);
     if (mReliable) CheckReceivedMessageQueue(authorId);
 }
 
@@ -234,15 +285,22 @@ void MultiplayerCommunication::OnConfirmation(const std::string& participantId, 
         OnRelayConfirmation(participantId, *to, messageId);
         return;
     }
+    // Confirmations of messages to one carry no id of their own (0): a second one from the
+    // same device is as likely a late copy for the message before. The next message to it
+    // waits until its copies have died down (see HoldForQuiet).
+    if (messageId == 0) mLastZeroConfirmationAt[participantId] = world().time();
     MultiplayerParticipant* me = mp->myParticipantOrNull();
     if ((me && *to == me->id) || messageId == 0) {
-        // A late copy confirming an earlier message must not confirm the one now waiting.
-        if (messageId != mLastMessageSentId) return;
+        // A late copy confirming an earlier message must not confirm the one now waiting,
+        // nor, when nothing waits, run the confirmed step again.
+        if (messageId != mLastMessageSentId || mLastMessageConfirmed) return;
         if (mp->communicationArchitecture == Architecture::PeerToPeer || mp->communicationRole != Role::Server) {
             mLastMessageConfirmed = true;
         } else if (mLastMessageRecipient) {
             if (participantId == *mLastMessageRecipient)
                 mLastMessageConfirmed = true;
+            else if (messageId == 0 && mp->GetParticipant(participantId))
+                Count(Counter::Duplicate);  // a late copy for an earlier message to that device
             else
                 Error(kClass, kProcess, "unknown-message-confirmation");
         } else {
@@ -294,6 +352,13 @@ void MultiplayerCommunication::OnRelayConfirmation(const std::string& participan
 
 void MultiplayerCommunication::OnHello(const std::string& participantId, const std::string& authorId, const MultiplayerMessage& msg) {
     Multiplayer* mp = Multiplayer::Instance();
+    // A client repeats its hello until it is confirmed; our answer goes out again by itself
+    // until it is. Answering each repeat would announce the client to the others again,
+    // to devices that may not yet have been answered themselves.
+    if (mp->communicationRole == Role::Server && Contains(mWelcomed, participantId)) {
+        Count(Counter::Duplicate);
+        return;
+    }
     if (mp->communicationRole == Role::Client) {
         // A client takes only the host's answer, and only once.
         if (mp->myIdChecked) return;
@@ -316,7 +381,9 @@ void MultiplayerCommunication::OnHello(const std::string& participantId, const s
 
     MultiplayerParticipant* author = mp->GetParticipant(authorId);
     if (!author) return;
-    author->lastMessageId = *lastId;
+    // A repeated hello (its confirmation was lost) can arrive after the sender's later
+    // messages; taking its counter again would hold every next message for ever.
+    author->lastMessageId = std::max(author->lastMessageId, *lastId);
     std::string id = author->id;
     mp->SetParticipantColorIndex(id, author->selectedPlayerId, *colorIndex);
 
@@ -339,13 +406,14 @@ void MultiplayerCommunication::OnHello(const std::string& participantId, const s
     if (mp->communicationRole != Role::Server || mp->communicationArchitecture != Architecture::ClientServer) return;
     me = mp->myParticipantOrNull();
     if (!me) return;
+    mWelcomed.push_back(participantId);
     SendMessage(participantId, M::TYPE_HELLO_MESSAGE, M::Hello(me->id, me->name, me->colorIndex, mLastMessageId, participantId));
     mp->InformAfterNewConnect(participantId);
     if (mp->connectedParticipantsCount() >= 2) {
         MultiplayerParticipant* joined = mp->GetParticipant(authorId);
         SendMessageToAll(M::TYPE_PARTICIPANT_CONNECTED,
                          {{M::PARTICIPANT_ID, participantId},
-                          {M::PARTICIPANT_NAME, name},
+                          {M::PARTICIPANT_NAME, Multiplayer::PeerName(name)},
                           {M::PARTICIPANT_LAST_MESSAGE_ID, M::FormatInt(joined ? joined->lastMessageId : *lastId)}});
     }
 }

@@ -169,18 +169,48 @@ std::string MultiplayerMessage::ParseInto(std::string_view text, bool reliable, 
     std::optional<std::string> typeText = out.Get(MESSAGE_TYPE);
     std::optional<int> type = typeText ? ParseInt(*typeText) : std::nullopt;
     if (!type) return ERROR_TYPE_PARSE;
-    // No negative code is assigned; -1 is the explicit "not defined".
-    if (*type < 0) return ERROR_TYPE_NOT_DEFINED;
+    // -1 is the explicit "not defined"; any other code without a meaning is handled as one
+    // that has no effect (it is still confirmed, so its sender does not repeat it for ever).
+    if (*type == TYPE_NOT_DEFINED) return ERROR_TYPE_NOT_DEFINED;
     out.mType = *type;
 
     if (reliable) {
         std::optional<std::string> idText = out.Get(MESSAGE_ID);
         std::optional<int> id = idText ? ParseInt(*idText) : std::nullopt;
-        // Ids come from an unsigned counter, so a negative one is as bad as a non-number.
-        if (!id || *id < 0) return ERROR_ID_PARSE;
+        // A negative id is a number like any other; like 0 it is never ordered.
+        if (!id) return ERROR_ID_PARSE;
         out.mId = *id;
     }
     return {};
+}
+
+std::optional<MultiplayerMessage> MultiplayerMessage::SalvageHeader(std::string_view text) {
+    if (text.size() > MAX_MESSAGE_BYTES) return std::nullopt;
+    auto element = [&](std::string_view key) -> std::optional<std::string> {
+        std::string open(1, '<'), close("</");
+        open.append(key).push_back('>');
+        close.append(key).push_back('>');
+        std::size_t start = text.find(open);
+        if (start == std::string_view::npos) return std::nullopt;
+        start += open.size();
+        std::size_t end = text.find(close, start);
+        if (end == std::string_view::npos) return std::nullopt;
+        return std::string(text.substr(start, end - start));
+    };
+    std::optional<std::string> idText = element(MESSAGE_ID), typeText = element(MESSAGE_TYPE);
+    std::optional<int> id = idText ? ParseInt(*idText) : std::nullopt;
+    std::optional<int> type = typeText ? ParseInt(*typeText) : std::nullopt;
+    if (!id || *id <= 0 || !type || *type <= TYPE_BYE_MESSAGE || *type == TYPE_PING_MESSAGE || *type == TYPE_PING_MESSAGE_CONFIRMATION)
+        return std::nullopt;
+    MultiplayerMessage out;
+    out.mId = *id;
+    out.mType = *type;
+    out.mPairs = {{MESSAGE_ID, *idText}, {MESSAGE_TYPE, *typeText}};
+    // Ids are compared as written, so only a plain one counts; anything else names nobody.
+    auto plain = [](const std::string& v) { return CharactersValid(v) && v.find_first_of("<>&") == std::string::npos; };
+    for (const char* key : {MESSAGE_FROM, MESSAGE_TO})
+        if (std::optional<std::string> v = element(key); v && plain(*v)) out.mPairs.emplace_back(key, *v);
+    return out;
 }
 
 std::optional<std::string> MultiplayerMessage::Get(std::string_view key) const {

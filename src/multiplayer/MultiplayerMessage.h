@@ -98,6 +98,12 @@ public:
     // only when `reliable` (otherwise the id reads as 0).
     static std::string Parse(std::string_view text, bool reliable, MultiplayerMessage& out);
 
+    // The header of a counted message whose text does not parse, read leniently from the
+    // text itself: "_i" above 0, "_t" one of the payload types, "_mf" and "_mt" when there.
+    // Nothing when no such header can be found. The layer uses it only to confirm and
+    // count such a message, never to handle it.
+    static std::optional<MultiplayerMessage> SalvageHeader(std::string_view text);
+
     int type() const { return mType; }
     int id() const { return mId; }
     const MessagePairs& pairs() const { return mPairs; }

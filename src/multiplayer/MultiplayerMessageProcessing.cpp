@@ -79,6 +79,7 @@ struct Context {
     Multiplayer& mp;
     const MultiplayerMessage& m;
     MultiplayerParticipant* me;
+    const std::string& authorId;
 };
 
 // How a field that does not parse is answered: reported under `script`, and the match
@@ -106,11 +107,27 @@ std::optional<int> ReadInt(const Context& c, const char* key, const Failure& fai
 std::optional<bool> ReadBool(const Context& c, const char* key, const Failure& failure) { return Read<bool>(c, key, &M::ParseBool, failure); }
 std::string Text(const Context& c, const char* key) { return c.m.Get(key).value_or(std::string()); }
 
+// Whether the author of a side plays the player whose turn it is. A side is drawn for
+// the player on turn, so one sent out of turn would be drawn in someone else's name.
+bool AuthorOnTurn(const Context& c, const GameController& gc) {
+    if (c.authorId.empty() || gc.gameType != GameController::GameType::Multiplayer || gc.gameState != GameController::GameState::Running)
+        return true;
+    MultiplayerParticipant* author = c.mp.GetParticipant(c.authorId);
+    return author && author != c.me && author->selectedPlayerId - 1 == gc.currentPlayer;
+}
+
 void OnSideClicked(const Context& c) {
+    GameController* gc = GameController::Instance();
+    if (gc && !AuthorOnTurn(c, *gc)) {
+        Error(kSelf, kOp, "SideClicked-not-senders-turn");
+        return;
+    }
+    // From the player on turn, a side that cannot be read is a move lost: the boards would
+    // part, so the match ends.
     std::optional<int> side = ReadInt(c, M::SIDE_CLICKED_ID, {kSelf, "SideClicked-sideId-parse-error", true});
     if (!side) return;
     // A side off this board or already drawn is reported and ignored there.
-    if (GameController* gc = GameController::Instance()) gc->OpponentSideClick(*side);
+    if (gc) gc->OpponentSideClick(*side);
 }
 
 // The local links' participant notices: online they mean nothing, and another technology
@@ -336,10 +353,10 @@ Handler HandlerFor(int type) {
 
 MultiplayerMessageProcessing& MultiplayerMessageProcessing::Instance() { return engine::World::Current().Local<MultiplayerMessageProcessing>(); }
 
-void MultiplayerMessageProcessing::ProcessMessage(const MultiplayerMessage& message) {
+void MultiplayerMessageProcessing::ProcessMessage(const MultiplayerMessage& message, const std::string& authorId) {
     Multiplayer* mp = Multiplayer::Instance();
     if (!mp) return;
-    if (Handler handler = HandlerFor(message.type())) handler(Context{*mp, message, mp->myParticipantOrNull()});
+    if (Handler handler = HandlerFor(message.type())) handler(Context{*mp, message, mp->myParticipantOrNull(), authorId});
 }
 
 void MultiplayerMessageProcessing::ProcessMessage(const std::string& message) {

@@ -15,7 +15,9 @@ class MultiplayerMessage;
 class MultiplayerMessageProcessing {
 public:
     static MultiplayerMessageProcessing& Instance();
-    void ProcessMessage(const MultiplayerMessage& message);
+    // `authorId` is the participant that wrote the message, as the layer established it
+    // (empty when unknown, as for text handed in directly).
+    void ProcessMessage(const MultiplayerMessage& message, const std::string& authorId = std::string());
     // The same for message text (parsed here; text that does not parse is reported).
     void ProcessMessage(const std::string& message);
 };

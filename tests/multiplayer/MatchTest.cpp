@@ -397,14 +397,18 @@ TEST_F(MatchTest, MyNameChangeIsStoredShownAndAnnounced) {
     EXPECT_EQ(sent[0].Get("pn"), "<i>Annie</i>");
 }
 
-TEST_F(MatchTest, HugeNamesAreCutWhereTheyAreShownButKeptWhole) {
+TEST_F(MatchTest, APeersNameIsKeptCutAndOnOneLineAndShownCutShorter) {
     dev.Join(Role::Server, HOST, "Ann");
     std::string huge(5000, 'x');
     dev.Connect(CLIENT, huge);
+    EXPECT_EQ(dev.mp().GetParticipant(CLIENT)->name, std::string(Multiplayer::MAX_NAME_LENGTH, 'x'));
     dev.mp().SetParticipantName(CLIENT, huge);
-    EXPECT_EQ(dev.mp().GetParticipant(CLIENT)->name, huge);
+    EXPECT_EQ(dev.mp().GetParticipant(CLIENT)->name, std::string(Multiplayer::MAX_NAME_LENGTH, 'x'));
     std::string shown = TextAt("GameSetupUI/OnlineGamePanel/Player2Name")->text;
     EXPECT_EQ(shown, std::string(Multiplayer::MAX_SHOWN_NAME_LENGTH, 'x') + "\u2026");
+
+    dev.mp().SetParticipantName(CLIENT, "Bob\n[Ann]: hi\x07\xff");
+    EXPECT_EQ(dev.mp().GetParticipant(CLIENT)->name, "Bob [Ann]: hi ");
 }
 
 TEST_F(MatchTest, TheSetupScreenPicksOnlyMyOwnColourAndReportsMeReady) {

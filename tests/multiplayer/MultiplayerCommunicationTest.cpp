@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/GameController.h"
+#include "core/Side.h"
 #include "engine/RichText.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
@@ -378,7 +380,7 @@ TEST(MultiplayerCommunicationTest, ClientTakesOnlyTheHostsFirstHelloAndDropsTheR
     EXPECT_EQ(sent.back(), (Sent{HOST, Confirm(6, HOST)}));
 }
 
-TEST(MultiplayerCommunicationTest, UnknownDeviceIsIgnoredForAHelloAndMakesUsLeaveForAnythingElse) {
+TEST(MultiplayerCommunicationTest, AHostIgnoresAHelloFromAnUnknownDeviceAndRefusesAnythingElseFromIt) {
     struct Case {
         const char* what;
         std::string text;
@@ -387,7 +389,7 @@ TEST(MultiplayerCommunicationTest, UnknownDeviceIsIgnoredForAHelloAndMakesUsLeav
     };
     const Case cases[] = {
         {"hello", Hello(STRANGER, "Zed", "3", "0", HOST, true), {}, Multiplayer::State::Connected},
-        {"side click", SideClick(1, 3, STRANGER), {"addresseeId-participant-null"}, Multiplayer::State::StandBy},
+        {"side click", SideClick(1, 3, STRANGER), {"addresseeId-participant-null"}, Multiplayer::State::Connected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -489,6 +491,155 @@ TEST(MultiplayerCommunicationTest, FloodOfPeerTextStaysBounded) {
     }
     EXPECT_EQ(c.mc->receivedQueue().size(), MultiplayerCommunication::MAX_QUEUED_MESSAGES);
     EXPECT_EQ(c.ErrorCodes(), (std::vector<std::string>{"received-queue-full"}));
+}
+
+}  // namespace
+}  // namespace quenlit::test
+
+// ---- Under loss, duplicates and forged text ----------------------------------------------
+
+namespace quenlit::test {
+namespace {
+
+TEST(MessageLayerFaultTest, ARepeatedHelloArrivingLateDoesNotWindTheCounterBack) {
+    Server d({{B, "Bob"}});
+    d.StartBoard();
+    std::size_t mark = d.Mark();
+    d.Receive(B, Hello(B, "Bob", "21", "0", HOST, true));
+    d.Receive(B, SideClick(1, 3, B));
+    d.Receive(B, Hello(B, "Bob", "21", "0", HOST, true));  // its first confirmation was lost
+    d.Receive(B, SideClick(2, 4, B));
+    d.Frames(5);
+    EXPECT_EQ(d.DrawnSides(mark), (std::vector<int>{3, 4}));
+    EXPECT_EQ(d.Peer(B)->lastMessageId, 2);
+    EXPECT_TRUE(d.mc->receivedQueue().empty());
+    int answers = 0;
+    for (const Sent& s : d.Sends(mark)) answers += s.text.find("<_t>1</_t>") != std::string::npos;
+    EXPECT_EQ(answers, 1) << "the repeat is confirmed, not answered again";
+}
+
+TEST(MessageLayerFaultTest, ALateCopyOfAConfirmationDoesNotConfirmTheNextMessageToTheSameDevice) {
+    Server d({{A, "Alice"}, {B, "Bob"}});
+    d.Receive(B, Hello(B, "Bob", "21", "0", HOST, true));
+    d.Frames(1);
+    // Bob got the answer twice and confirmed both copies; the second copy of his
+    // confirmation must not stand for the participant list that follows.
+    d.Receive(B, Confirm(0, HOST));
+    d.Frames(3);
+    d.Receive(B, Confirm(0, HOST));
+    d.Frames(70);
+    auto lists = [&](std::size_t from) {
+        int n = 0;
+        for (const Sent& s : d.Sends(from)) n += s.to == B && s.text.find("<_t>13</_t>") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(lists(0), 1);
+    EXPECT_FALSE(d.mc->lastMessageConfirmed()) << "the list is still waiting for its own confirmation";
+    std::size_t mark = d.Mark();
+    d.Seconds(3.1);
+    EXPECT_EQ(lists(mark), 1) << "and is sent again";
+    mark = d.Mark();
+    d.Receive(B, Confirm(0, HOST));
+    d.Frames(2);
+    std::vector<Sent> after = d.Sends(mark);
+    ASSERT_EQ(after.size(), 1u) << "its confirmation lets the introduction of Bob go";
+    EXPECT_NE(after[0].text.find("<_t>5</_t>"), std::string::npos);
+    EXPECT_TRUE(d.ErrorCodes().empty());
+}
+
+TEST(MessageLayerFaultTest, AnUnreadableCountedMessageIsConfirmedAndDoesNotHoldBackTheNextOnes) {
+    Client d;
+    d.StartBoard();
+    std::size_t mark = d.Mark();
+    d.Receive(HOST, "<m><_i>1</_i><_t>16</_t><chm>a\x01" "b</chm></m>");
+    d.Receive(HOST, SideClick(2, 5));
+    d.Frames(3);
+    EXPECT_EQ(d.DrawnSides(mark), (std::vector<int>{5}));
+    EXPECT_EQ(d.Sends(mark), (std::vector<Sent>{{HOST, Confirm(1, HOST)}, {HOST, Confirm(2, HOST)}}));
+    EXPECT_EQ(d.ErrorCodes(mark), (std::vector<std::string>{"load-xml-exception-Invalid character"}));
+    EXPECT_TRUE(d.mc->receivedQueue().empty());
+}
+
+TEST(MessageLayerFaultTest, ASideIsDrawnOnlyWhenItsSenderIsOnTurnAndAnUnreadableOneEndsTheMatchOnlyThen) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int> drawn;
+        std::vector<std::string> errors;
+        Multiplayer::State after;
+    };
+    // Host's turn (player 1): Bob plays 2.
+    const Case cases[] = {
+        {"Bob's side on my turn", SideClick(1, 4, B), {}, {"SideClicked-not-senders-turn"}, Multiplayer::State::Connected},
+        {"Bob's unreadable side on my turn", "<m><_i>1</_i><_t>34</_t><_mf>" + B + "</_mf><sdi>x</sdi></m>", {}, {"SideClicked-not-senders-turn"},
+         Multiplayer::State::Connected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server d({{B, "Bob"}});
+        d.StartMatchGame();
+        std::size_t mark = d.Mark();
+        d.Receive(B, c.text);
+        d.Frames(2);
+        EXPECT_EQ(d.DrawnSides(mark), c.drawn);
+        EXPECT_EQ(d.ErrorCodes(mark), c.errors);
+        EXPECT_EQ(d.mp->state, c.after);
+    }
+    // Once my side passes the turn, Bob's is drawn for him; an unreadable one from him then
+    // is a move lost, and the match ends.
+    for (bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "Bob's side on his turn" : "Bob's unreadable side on his turn");
+        Server d({{B, "Bob"}});
+        d.StartMatchGame();
+        {
+            engine::World::Scope scope(*d.world);
+            GameController::Instance()->side(0)->OnClick();
+        }
+        d.Receive(B, Confirm(1, HOST));
+        std::size_t mark = d.Mark();
+        d.Receive(B, readable ? SideClick(1, 4, B) : "<m><_i>1</_i><_t>34</_t><_mf>" + B + "</_mf><sdi>x</sdi></m>");
+        d.Frames(2);
+        EXPECT_EQ(d.DrawnSides(mark), readable ? std::vector<int>{4} : std::vector<int>{});
+        EXPECT_EQ(d.ErrorCodes(mark), readable ? std::vector<std::string>{} : std::vector<std::string>{"SideClicked-sideId-parse-error"});
+        EXPECT_EQ(d.mp->state, readable ? Multiplayer::State::Connected : Multiplayer::State::StandBy);
+    }
+}
+
+TEST(MessageLayerFaultTest, AMessageSpeaksOnlyForItsSenderUnlessTheHostRelaysIt) {
+    // A client writing another's id is refused by the host: not confirmed, not relayed.
+    Server host({{A, "Alice"}, {B, "Bob"}});
+    host.StartBoard();
+    std::size_t mark = host.Mark();
+    host.Receive(A, SideClick(1, 3, B));
+    host.Frames(2);
+    EXPECT_TRUE(host.Sends(mark).empty());
+    EXPECT_TRUE(host.DrawnSides(mark).empty());
+    EXPECT_EQ(host.ErrorCodes(mark), (std::vector<std::string>{"author-not-sender"}));
+    EXPECT_EQ(host.Peer(B)->lastMessageId, 0);
+
+    // A client takes another client's message from its host, and from nobody else.
+    Client client;
+    client.AddPeer(A, "Alice");
+    client.StartBoard();
+    mark = client.Mark();
+    client.Receive(HOST, SideClick(1, 3, A));
+    client.Receive(A, SideClick(2, 4, B));
+    client.Frames(3);
+    EXPECT_EQ(client.DrawnSides(mark), (std::vector<int>{3}));
+    EXPECT_EQ(client.ErrorCodes(mark), (std::vector<std::string>{"author-not-sender"}));
+}
+
+TEST(MessageLayerFaultTest, NegativeTypesAndIdsAreNumbersLikeAnyOtherAndAreConfirmed) {
+    Client d;
+    d.StartBoard();
+    std::size_t mark = d.Mark();
+    d.Receive(HOST, "<m><_i>1</_i><_t>-5</_t></m>");
+    d.Receive(HOST, "<m><_i>-3</_i><_t>34</_t><sdi>4</sdi></m>");
+    d.Frames(3);
+    EXPECT_EQ(d.Sends(mark), (std::vector<Sent>{{HOST, Confirm(1, HOST)}, {HOST, Confirm(-3, HOST)}}));
+    EXPECT_TRUE(d.ErrorCodes(mark).empty());
+    EXPECT_EQ(d.DrawnSides(mark), (std::vector<int>{4})) << "an id below 1 is never ordered";
+    EXPECT_EQ(d.Peer(HOST)->lastMessageId, 1);
 }
 
 }  // namespace

@@ -137,10 +137,8 @@ TEST(MultiplayerMessageTest, RefusesMalformedTextWithItsCode) {
         {"<m><_i>1</_i><_t> 34</_t></m>", M::ERROR_TYPE_PARSE},
         {"<m><_i>1</_i><_t>2147483648</_t></m>", M::ERROR_TYPE_PARSE},
         {"<m><_i>1</_i><_t>-1</_t></m>", M::ERROR_TYPE_NOT_DEFINED},
-        {"<m><_i>1</_i><_t>-7</_t></m>", M::ERROR_TYPE_NOT_DEFINED},
         {"<m><_t>34</_t></m>", M::ERROR_ID_PARSE},
         {"<m><_i>x</_i><_t>34</_t></m>", M::ERROR_ID_PARSE},
-        {"<m><_i>-3</_i><_t>34</_t></m>", M::ERROR_ID_PARSE},
         {"<m><_i>99999999999</_i><_t>34</_t></m>", M::ERROR_ID_PARSE},
     };
     for (const Case& c : cases) {

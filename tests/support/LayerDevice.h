@@ -59,6 +59,16 @@ public:
         ASSERT_TRUE(StartSingleplayerGame(size, false, false));
     }
 
+    // A networked game on a board of that size: sides from peers are drawn for the player
+    // on turn, this device's own go out as type 34.
+    void StartMatchGame(int size = 3) {
+        engine::World::Scope current(*world);
+        StartBoard(size);
+        GameController* gc = GameController::Instance();
+        gc->gameType = GameController::GameType::Multiplayer;
+        gc->StartGame();
+    }
+
     void Receive(const std::string& from, const std::string& text) { mc->OnMessageReceived(from, text); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world->Step(1.0f / 60);
