@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,7 +270,11 @@ TEST_F(WifiP2pLocal, APortInUseIsReportedAndNothingArrivesAfterClear) {
     WifiDevice first("First", dir.path), second("Second", dir.path);
     const int shared = FreePort();
     first.Call("startHost", shared);
-    ASSERT_TRUE(Until({&first}, [&] { return first.Saw("onThisDeviceChanged(3, " + first.name + ", " + first.address + ", false)"); }));
+    // Hosting says nothing to the game; its record says the port is taken.
+    ASSERT_TRUE(Until({&first}, [&] {
+        std::optional<platform::WifiRendezvous::Record> r = platform::WifiRendezvous(dir.path).Find(first.address);
+        return r && r->hostPort == shared;
+    }));
     second.Call("startHost", shared);
     ASSERT_TRUE(Until({&second}, [&] { return !second.Starting("onError(WifiP2p, startHost, cannot listen on port " + std::to_string(shared)).empty(); }));
 
