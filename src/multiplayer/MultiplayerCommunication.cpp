@@ -15,7 +15,6 @@ namespace quenlit {
 namespace {
 
 constexpr const char* kClass = "MultiplayerCommunication";
-constexpr const char* kProcess = "ProcessReceivedMessage";
 
 using M = MultiplayerMessage;
 using Role = Multiplayer::CommunicationRole;
