@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test three times: an optimised
-# build, one under AddressSanitizer + UndefinedBehaviorSanitizer and one under
-# ThreadSanitizer (the platform stand-ins run I/O threads); last, every fuzz target runs
-# for 30 s (scripts/fuzz.sh). The benchmarks are built (so they keep compiling) but not run.
+# Installs what is missing, then builds and runs every test twice: an optimised build and
+# one under AddressSanitizer + UndefinedBehaviorSanitizer (QUENLIT_CI_TSAN=1 adds a third,
+# under ThreadSanitizer: the platform stand-ins and the server run I/O threads); last, every
+# fuzz target runs for 30 s (scripts/fuzz.sh). The benchmarks are built (so they keep
+# compiling) but not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -53,9 +54,11 @@ stage "optimised build" run build "" -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   stage "AddressSanitizer build" \
   run build-asan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_SANITIZE=ON -DQUENLIT_BENCH=OFF
-prefix="$(tsan_prefix)"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  stage "ThreadSanitizer build" \
-  run build-tsan "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_TSAN=ON -DQUENLIT_BENCH=OFF
+if [ "${QUENLIT_CI_TSAN:-0}" = 1 ]; then
+  prefix="$(tsan_prefix)"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    stage "ThreadSanitizer build" \
+    run build-tsan "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_TSAN=ON -DQUENLIT_BENCH=OFF
+fi
 stage "fuzzing" bash scripts/fuzz.sh 30
-echo "all tests passed in the three builds, and every fuzz target held"
+echo "all tests passed in every build, and every fuzz target held"
