@@ -82,7 +82,8 @@ void Collect(engine::GameObject& go, const std::string& path, std::vector<engine
 
 Harness::Harness(engine::World& world, bool realtime) : mWorld(world), mRealtime(realtime) {
     mWorld.SetFixedRate(FRAME_RATE);
-    mWorld.log().AddSink([this](const engine::LogEvent& e) { mEvents.push_back(e); });
+    // As the journal shows them: a long peer text is cut there, and `until` sees the same.
+    mWorld.log().AddSink([this](const engine::LogEvent& e) { mEvents.push_back(engine::Kept(e)); });
 }
 
 Harness::~Harness() = default;
@@ -139,7 +140,8 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
     std::vector<std::string> w = Words(line);
     if (w.empty()) return EXIT_OK;
     mPreviousStartEvent = mCommandStartEvent;
-    mCommandStartEvent = mEvents.size();
+    mCommandStartEvent = mFirstHeld + mEvents.size();
+    for (; mFirstHeld < mPreviousStartEvent && !mEvents.empty(); ++mFirstHeld) mEvents.pop_front();
     engine::World::Scope scope(mWorld);
     const std::string& cmd = w[0];
     if (cmd == "frames" || cmd == "wait") {
@@ -350,8 +352,8 @@ int Harness::CmdUntil(const std::vector<std::string>& w) {
     std::size_t seen = mPreviousStartEvent;
     int limit = FramesFor(timeout);
     for (int f = 0;; ++f) {
-        for (; seen < mEvents.size(); ++seen)
-            if (matches(mEvents[seen])) {
+        for (; seen < mFirstHeld + mEvents.size(); ++seen)
+            if (matches(mEvents[seen - mFirstHeld])) {
                 mCommandStartEvent = seen + 1;
                 return EXIT_OK;
             }

@@ -2,9 +2,13 @@
 // of one command per line, and writes what happened as JSON lines. Input commands go
 // through the same input path as a person's touches and clicks.
 // Exit codes: 0 done, 2 a bad script line or path, 3 an `until` that timed out.
+// It keeps only the events an `until` can still see (the previous command's onwards), with
+// long texts cut as the journal writes them, so a long script runs in bounded memory;
+// whoever wants every event whole adds a sink of its own.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <istream>
 #include <memory>
 #include <string>
@@ -39,7 +43,7 @@ public:
     int Execute(const std::string& line, bool& done);
 
     void StepFrames(int n);
-    const std::vector<engine::LogEvent>& events() const { return mEvents; }
+    std::size_t heldEvents() const { return mEvents.size(); }
     const std::string& lastError() const { return mLastError; }
 
     // The single active object whose scene path is `path` or ends with "/" + path.
@@ -57,7 +61,9 @@ private:
 
     engine::World& mWorld;
     bool mRealtime;
-    std::vector<engine::LogEvent> mEvents;
+    // Numbered from the first event logged; mEvents holds those from mFirstHeld on.
+    std::deque<engine::LogEvent> mEvents;
+    std::size_t mFirstHeld = 0;
     std::size_t mCommandStartEvent = 0;   // events of the previous command onwards are seen by `until`
     std::size_t mPreviousStartEvent = 0;
     std::string mLastError;

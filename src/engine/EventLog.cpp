@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/Utf8.h"
+
 namespace engine {
 
 const LogValue* LogEvent::Find(std::string_view key) const {
@@ -13,9 +15,23 @@ const LogValue* LogEvent::Find(std::string_view key) const {
 }
 
 std::string JsonEscape(std::string_view s) {
+    const std::string text(s);
     std::string out;
     out.reserve(s.size() + 2);
-    for (unsigned char c : s) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            std::size_t n = utf8::SequenceLength(text, i);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";  // U+FFFD for the malformed byte
+                ++i;
+            } else {
+                out.append(text, i, n);
+                i += n;
+            }
+            continue;
+        }
+        ++i;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -56,6 +72,24 @@ std::string ValueText(const LogValue& v) {
     return std::get<std::string>(v);
 }
 
+std::string KeptText(std::string_view s) {
+    if (s.size() <= LogEvent::MAX_TEXT_BYTES) return std::string(s);
+    std::size_t keep = LogEvent::MAX_TEXT_BYTES;
+    while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
+    std::string out(s.substr(0, keep));
+    out += "[... ";
+    out += std::to_string(s.size() - keep);
+    out += " bytes cut]";
+    return out;
+}
+
+LogEvent Kept(const LogEvent& e) {
+    LogEvent out = e;
+    for (auto& f : out.fields)
+        if (auto* text = std::get_if<std::string>(&f.value); text && text->size() > LogEvent::MAX_TEXT_BYTES) *text = KeptText(*text);
+    return out;
+}
+
 std::string LogEvent::ToJson() const {
     // Appends only: GCC 12 warns falsely (-Wrestrict) on chains of string operator+.
     std::string out = "{\"t\":";
@@ -67,9 +101,9 @@ std::string LogEvent::ToJson() const {
         out += ",\"";
         out += JsonEscape(f.key);
         out += "\":";
-        if (std::holds_alternative<std::string>(f.value)) {
+        if (auto* text = std::get_if<std::string>(&f.value)) {
             out += '"';
-            out += JsonEscape(std::get<std::string>(f.value));
+            out += text->size() <= MAX_TEXT_BYTES ? JsonEscape(*text) : JsonEscape(KeptText(*text));
             out += '"';
         } else {
             out += ValueText(f.value);

@@ -1,7 +1,10 @@
 // The harness's JSON-lines journal: one event per line, with the game time "t".
 // Fields keep the order they were given in. With no sink attached logging costs a branch.
+// A line is always valid UTF-8 (a malformed byte, say from a peer, reads as U+FFFD) and
+// a text longer than MAX_TEXT_BYTES is written cut, with how many bytes were left out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +31,8 @@ struct LogField {
 };
 
 struct LogEvent {
+    static constexpr std::size_t MAX_TEXT_BYTES = 4096;  // of one text field in a JSON line
+
     double t = 0;
     std::string ev;
     std::vector<LogField> fields;
@@ -37,7 +42,13 @@ struct LogEvent {
 };
 
 std::string ValueText(const LogValue& v);
+// The text as a JSON string's inside: escaped, each malformed UTF-8 byte as U+FFFD.
 std::string JsonEscape(std::string_view s);
+// The text as a journal line keeps it: whole up to MAX_TEXT_BYTES, else cut where a
+// character starts, followed by how many bytes were left out.
+std::string KeptText(std::string_view s);
+// The event with each of its texts as KeptText gives it.
+LogEvent Kept(const LogEvent& e);
 
 class EventLog {
 public:

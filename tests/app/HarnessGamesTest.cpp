@@ -18,6 +18,7 @@ class HarnessGamesTest : public ::testing::Test {
 protected:
     HarnessGamesTest() : harness(world) {
         world.screen() = {1080, 1920, 420, -2};
+        world.log().AddSink([this](const engine::LogEvent& e) { events.push_back(e); });
         BuildGameScene(world, SceneOptions{.sounds = false});
     }
     void Run(const std::string& line) {
@@ -44,6 +45,7 @@ protected:
         ASSERT_EQ(gc->gameState, GameController::GameState::Ended) << "size " << size;
     }
 
+    std::vector<engine::LogEvent> events;  // before the World: it logs while it winds down
     engine::World world{"harness-device"};
     Harness harness;
 };
@@ -56,7 +58,7 @@ TEST_F(HarnessGamesTest, EveryBoardSizeWithAndWithoutTheComputerFollowsTheRules)
         PlayGame(size, true, true, seed);
     }
     Referee referee;
-    std::vector<std::string> problems = referee.Check(harness.events());
+    std::vector<std::string> problems = referee.Check(events);
     for (std::size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
     EXPECT_EQ(referee.gamesChecked(), 14 * 3);
     EXPECT_GT(referee.computerMovesChecked(), 1000);
@@ -72,7 +74,7 @@ TEST_F(HarnessGamesTest, ScriptedRematchesKeepTheComputersCornerAndStartClean) {
     EXPECT_EQ(gc->mPlayerFilledBoxesCount, (std::array<int, 2>{0, 0}));
     PlayGame(4, true, true, seed);
     Referee referee;
-    std::vector<std::string> problems = referee.Check(harness.events());
+    std::vector<std::string> problems = referee.Check(events);
     for (auto& p : problems) ADD_FAILURE() << p;
     EXPECT_EQ(referee.gamesChecked(), 3);
 }
@@ -89,6 +91,17 @@ TEST_F(HarnessGamesTest, UntilSeesTheEventsOfThePreviousCommandAndTimesOut) {
     EXPECT_EQ(harness.Execute("until ev=error code~=no-such-code timeout=0.2", done), Harness::EXIT_TIMEOUT);
     EXPECT_EQ(harness.Execute("until ev=result timeout=0.5", done), Harness::EXIT_TIMEOUT);
     EXPECT_NE(harness.lastError().find("ev=result"), std::string::npos);
+}
+
+// A long script must not keep every event it ever logged: only what `until` still sees.
+TEST_F(HarnessGamesTest, ALongScriptHoldsOnlyTheEventsUntilCanStillSee) {
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 3; ++i) PlayGame(6, false, false, seed);
+    EXPECT_GT(events.size(), 500u);
+    EXPECT_LT(harness.heldEvents(), 40u);
+    Run("game size=3");
+    Run("side 4");
+    Run("until ev=side id=4 timeout=0");  // the previous command's events are still there
 }
 
 TEST_F(HarnessGamesTest, BadLinesAreClearErrors) {

@@ -437,6 +437,12 @@ TEST(EventLog, ToJsonEscapesTextAndKeepsFieldOrder) {
         {std::string("nul\0inside", 10), "nul\\u0000inside"},
         {"<m><_i>7</_i></m>", "<m><_i>7</_i></m>"},
         {"Grüße", "Grüße"},
+        // Malformed bytes from a peer: each reads as U+FFFD, so the line stays valid UTF-8.
+        {"bad \xff byte", "bad \xEF\xBF\xBD byte"},
+        {"cut short \xC3", "cut short \xEF\xBF\xBD"},
+        {"\xC0\xAF overlong", "\xEF\xBF\xBD\xEF\xBF\xBD overlong"},
+        {"\xED\xA0\x80 surrogate", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD surrogate"},
+        {"\x80\xBF stray", "\xEF\xBF\xBD\xEF\xBF\xBD stray"},
     };
     for (const Case& c : cases) {
         LogEvent e{0, "recv", {{"text", c.text}}};
@@ -447,6 +453,26 @@ TEST(EventLog, ToJsonEscapesTextAndKeepsFieldOrder) {
     EXPECT_EQ(e.ToJson(),
               "{\"t\":0.5,\"ev\":\"odd \\\"name\\\"\",\"z\":1,\"a\":true,\"m\":2.5,\"key\\n\":\"v\",\"b\":false,"
               "\"big\":1099511627776}");
+}
+
+TEST(EventLog, ALongTextIsWrittenCutAtACharacterWithTheBytesLeftOut) {
+    const std::size_t max = LogEvent::MAX_TEXT_BYTES;
+    auto json = [](const std::string& text) { return LogEvent{0, "recv", {{"text", text}}}.ToJson(); };
+    auto inside = [](const std::string& text) { return std::string("{\"t\":0.0,\"ev\":\"recv\",\"text\":\"") + text + "\"}"; };
+    EXPECT_EQ(json(std::string(max, 'x')), inside(std::string(max, 'x')));
+    EXPECT_EQ(json(std::string(max + 1, 'x')), inside(std::string(max, 'x') + "[... 1 bytes cut]"));
+    // The limit falls inside a two-byte character: the whole character goes.
+    std::string accents = "a";
+    for (int i = 0; i < 5000; ++i) accents += "é";
+    std::string kept = "a";
+    for (std::size_t i = 0; i < (max - 1) / 2; ++i) kept += "é";
+    std::string cut = kept + "[... " + std::to_string(accents.size() - kept.size()) + " bytes cut]";
+    EXPECT_EQ(json(accents), inside(cut));
+    // What the harness holds is what the line shows.
+    LogEvent held = Kept(LogEvent{0, "recv", {{"text", accents}, {"from", "peer"}, {"n", 3}}});
+    EXPECT_EQ(std::get<std::string>(held.fields[0].value), cut);
+    EXPECT_EQ(std::get<std::string>(held.fields[1].value), "peer");
+    EXPECT_EQ(std::get<std::int64_t>(held.fields[2].value), 3);
 }
 
 TEST(EventLog, TimesReadAsTheFixedClockShowsThem) {

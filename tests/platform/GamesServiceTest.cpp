@@ -44,6 +44,7 @@ using platform::ServiceResult;
 struct Device {
     Device(const fs::path& dir, const std::string& name, const DeviceShape& shape = DeviceShapes()[0]) : world(name), harness(world) {
         world.screen() = {shape.w, shape.h, shape.dpi, -2};
+        world.log().AddSink([this](const engine::LogEvent& e) { events.push_back(e); });
         prefs = dir / (name + "-prefs.txt");
         world.prefs().Open(prefs.string());
         BuildGameScene(world, SceneOptions{.sounds = false});
@@ -64,7 +65,7 @@ struct Device {
     // Service events with this op or note, in order.
     std::vector<const engine::LogEvent*> Service(const std::string& what) const {
         std::vector<const engine::LogEvent*> out;
-        for (const auto& e : harness.events()) {
+        for (const auto& e : events) {
             if (e.ev != "service") continue;
             const engine::LogValue* op = e.Find("op");
             const engine::LogValue* note = e.Find("note");
@@ -97,10 +98,11 @@ struct Device {
     }
     std::string Log() const {
         std::string all;
-        for (const auto& e : harness.events()) all += e.ToJson() + "\n";
+        for (const auto& e : events) all += e.ToJson() + "\n";
         return all;
     }
 
+    std::vector<engine::LogEvent> events;  // before the World: it logs while it winds down
     engine::World world;
     Harness harness;
     fs::path prefs;
