@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -160,7 +161,8 @@ std::string AsideName(const std::string& path) {
 struct FileRead {
     bool missing = false;               // no file at all: not an error
     std::string text;
-    std::optional<std::string> error;   // the file is there but cannot be read
+    std::optional<std::string> error;   // the file is there but is not preferences
+    bool unreadable = false;            // ... or cannot be read at all, so nobody knows what it holds
 };
 
 FileRead ReadWholeFile(const std::string& path) {
@@ -169,13 +171,18 @@ FileRead ReadWholeFile(const std::string& path) {
     if (file.fd < 0) {
         // ENOTDIR: a folder on the way is a plain file, so there is no file either; the
         // first Flush will say what is wrong.
-        if (errno == ENOENT || errno == ENOTDIR) result.missing = true;
-        else result.error = "cannot open it: " + ErrnoText(errno);
+        if (errno == ENOENT || errno == ENOTDIR) {
+            result.missing = true;
+        } else {
+            result.error = "cannot open it: " + ErrnoText(errno);
+            result.unreadable = true;
+        }
         return result;
     }
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) {
         result.error = "cannot read it: " + ErrnoText(errno);
+        result.unreadable = true;
         return result;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -192,6 +199,7 @@ FileRead ReadWholeFile(const std::string& path) {
         if (n < 0) {
             if (errno == EINTR) continue;
             result.error = "cannot read it: " + ErrnoText(errno);
+            result.unreadable = true;
             return result;
         }
         if (n == 0) break;
@@ -348,25 +356,71 @@ std::optional<std::string> PreferenceStore::Deserialize(const std::string& text)
     return std::nullopt;
 }
 
+void PreferenceStore::SetProblemSink(ProblemSink sink) {
+    mSink = std::move(sink);
+    if (!mSink) return;
+    auto unreported = std::move(mUnreported);
+    mUnreported.clear();
+    for (auto& [method, code] : unreported) mSink(method, code);
+}
+
+void PreferenceStore::Report(const std::string& method, const std::string& code) const {
+    if (mSink)
+        mSink(method, code);
+    else
+        mUnreported.emplace_back(method, code);
+}
+
+// Flush's temporary files are named after the file plus ".tmp-" and six characters; one
+// that old was left by a run killed mid-save. Younger ones may be another run's save.
+void PreferenceStore::RemoveStaleTemporaryFiles() const {
+    fs::path target(mPath);
+    std::string prefix = target.filename().string() + ".tmp-";
+    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    auto staleBefore = fs::file_time_type::clock::now() - std::chrono::seconds(STALE_TEMPORARY_SECONDS);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code fileEc;
+        if (!fs::is_regular_file(it->symlink_status(fileEc)) || fileEc) continue;
+        auto written = fs::last_write_time(it->path(), fileEc);
+        if (!fileEc && written < staleBefore) fs::remove(it->path(), fileEc);
+    }
+}
+
 // Whatever the file holds replaces the contents; without a readable file the store is
 // empty, so the game runs on its defaults.
 void PreferenceStore::Open(std::string path) {
     mPath = std::move(path);
     mValues.clear();
+    mLeaveFileAlone = false;
     if (mPath.empty()) return;
 
+    RemoveStaleTemporaryFiles();
     FileRead file = ReadWholeFile(mPath);
     if (file.missing) return;  // a first run
+    if (file.unreadable) {
+        // Unread is not damaged: the user's settings may all be in there (a permission
+        // set wrong), so nothing is moved or saved over them.
+        mLeaveFileAlone = true;
+        std::fprintf(stderr, "quenlit: preferences file %s cannot be read (%s); it is left as it is and the game runs on defaults without saving\n",
+                     mPath.c_str(), file.error->c_str());
+        Report("Open", "file-unreadable: " + *file.error);
+        return;
+    }
     std::optional<std::string> reason = file.error ? file.error : Deserialize(file.text);
     if (reason) SetAside(mPath, *reason);
 }
 
 bool PreferenceStore::Flush() const {
     if (mPath.empty()) return true;  // an in-memory store has nowhere to go
+    if (mLeaveFileAlone) return false;  // said once, at Open
 
     auto fail = [this](const std::string& what) {
         std::fprintf(stderr, "quenlit: cannot save preferences to %s (%s); the previous file is unchanged\n",
                      mPath.c_str(), what.c_str());
+        Report("Flush", "save-failed: " + what);
         return false;
     };
 

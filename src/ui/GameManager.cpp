@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "services/Ads.h"
+#include "util/Error.h"
 #include "ui/FeedbackUI.h"
 #include "ui/Toast.h"
 #include "util/Config.h"
@@ -103,6 +104,9 @@ std::string GameManager::URL_ANDROID_STORE_KORVANE_URL() { return Config::Get(Co
 std::string GameManager::URL_ANDROID_STORE_APP_URL() { return Config::Get(Config::STORE_APP_URL); }
 
 void GameManager::Start() {
+    // The preference store's problems (an unreadable file, a failed save) are the game's
+    // errors like any other; one met while opening the file arrives now.
+    world().prefs().SetProblemSink([](const std::string& method, const std::string& code) { Error("PreferenceStore", method, code); });
     world().screen().sleepTimeout = -1;  // never sleep while the game runs
     mPrevScreenOrientation = static_cast<int>(ScreenUtil::screenOrientation());
     mCheckScreenOrientationChange = true;

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -193,9 +196,13 @@ protected:
         mOldBytes = ReadBytes(mFile);
         mStore.Open(mFile.string());
         mStore.SetString("name", "new");
+        mStore.SetProblemSink([this](const std::string& method, const std::string& code) { mProblems.push_back(method + " " + code); });
     }
     void ExpectFailedAndUntouched(bool flushed, const std::string& err) {
         EXPECT_FALSE(flushed);
+        // Reported as an error too, not only on stderr.
+        ASSERT_EQ(mProblems.size(), 1u);
+        EXPECT_EQ(mProblems[0].rfind("Flush save-failed: ", 0), 0u) << mProblems[0];
         EXPECT_NE(err.find("quenlit: cannot save preferences to " + mFile.string()), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(ReadBytes(mFile), mOldBytes);
@@ -204,6 +211,7 @@ protected:
 
     std::string mOldBytes;
     PreferenceStore mStore;
+    std::vector<std::string> mProblems;
 };
 
 TEST_F(FailedFlush, AWriteCutShortByAFullDiskKeepsTheOldFile) {
@@ -351,8 +359,8 @@ TEST_F(PreferenceStoreFile, ASecondDamagedFileDoesNotReplaceTheFirst) {
     EXPECT_NE(err.find("kept as " + (mDir / "prefs.txt.damaged.2").string()), std::string::npos) << err;
 }
 
-TEST_F(PreferenceStoreFile, AnUnreadableFileIsTreatedAsDamaged) {
-    fs::create_directories(mFile);  // opens, but read() fails
+TEST_F(PreferenceStoreFile, SomethingThatIsNotAFileInItsPlaceIsSetAside) {
+    fs::create_directories(mFile);
     PreferenceStore s;
     testing::internal::CaptureStderr();
     s.Open(mFile.string());
@@ -362,16 +370,84 @@ TEST_F(PreferenceStoreFile, AnUnreadableFileIsTreatedAsDamaged) {
     EXPECT_TRUE(s.values().empty());
     s.SetInt("k", 2);
     EXPECT_TRUE(s.Flush());
+}
 
-    if (::geteuid() != 0) {
-        fs::permissions(mFile, fs::perms::none);
-        PreferenceStore locked;
+// A file nobody could read may hold all of the user's settings: it is never moved or
+// saved over, the game runs on defaults, and it is said on stderr and as an error.
+TEST_F(PreferenceStoreFile, AFileThatCannotBeReadIsLeftAloneAndNeverSavedOver) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // puts an unreadable file at mFile
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        // Reading this process's memory at address 0 fails: a read error even for root.
+        {"a read error", [&] { fs::create_symlink("/proc/self/mem", mFile); }, "cannot read it: "},
+    };
+    if (::geteuid() != 0)
+        cases.push_back({"permission denied", [&] {
+                             WriteBytes(mFile, "quenlit-prefs 1\ni k=1\nend 1\n");
+                             fs::permissions(mFile, fs::perms::none);
+                         },
+                         "cannot open it: Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(mFile, ec);
+        c.make();
+        std::string before = fs::is_symlink(mFile) ? fs::read_symlink(mFile).string() : "";
+
+        PreferenceStore s;
         testing::internal::CaptureStderr();
-        locked.Open(mFile.string());
-        err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("cannot open it"), std::string::npos) << err;
-        EXPECT_TRUE(locked.values().empty());
+        s.Open(mFile.string());
+        s.SetInt("k", 2);
+        EXPECT_FALSE(s.Flush());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(s.leavingFileAlone());
+        EXPECT_EQ(s.GetInt("k"), 2);  // the run goes on, in memory
+        EXPECT_NE(err.find("cannot be read (" + std::string(c.says)), std::string::npos) << err;
+        EXPECT_NE(err.find("it is left as it is and the game runs on defaults without saving"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;  // said once, not at every save
+
+        // Opening happens before the game can take reports: the problem waits for its sink.
+        std::vector<std::string> problems;
+        s.SetProblemSink([&](const std::string& method, const std::string& code) { problems.push_back(method + " " + code); });
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind("Open file-unreadable: " + std::string(c.says), 0), 0u) << problems[0];
+
+        fs::permissions(mFile, fs::perms::owner_all, ec);
+        EXPECT_EQ(FolderEntries(mDir), std::vector<std::string>{"prefs.txt"});
+        if (!before.empty()) EXPECT_EQ(fs::read_symlink(mFile).string(), before);
+        else EXPECT_EQ(ReadBytes(mFile), "quenlit-prefs 1\ni k=1\nend 1\n");
     }
+}
+
+// A run killed mid-save leaves its temporary file; the next Open removes those of this
+// store that are old enough not to be another run's save in progress.
+TEST_F(PreferenceStoreFile, StaleTemporaryFilesOfThisStoreAreRemovedAtOpen) {
+    auto old = fs::file_time_type::clock::now() - std::chrono::seconds(PreferenceStore::STALE_TEMPORARY_SECONDS + 5);
+    struct Entry {
+        const char* name;
+        bool old;
+        bool stays;
+    };
+    const std::vector<Entry> entries = {
+        {"prefs.txt.tmp-a1B2c3", true, false},   // a crash's leftover
+        {"prefs.txt.tmp-Zz9xY8", true, false},
+        {"prefs.txt.tmp-q7W8e9", false, true},   // young: maybe a save in progress
+        {"other.txt.tmp-a1B2c3", true, true},    // another store's
+        {"prefs.txt.tmp-toolong1", true, true},  // not a name Flush makes
+        {"prefs.txt.damaged", true, true},
+    };
+    for (const Entry& e : entries) {
+        WriteBytes(mDir / e.name, "partial");
+        if (e.old) fs::last_write_time(mDir / e.name, old);
+    }
+    PreferenceStore s;
+    s.Open(mFile.string());
+    std::vector<std::string> left = FolderEntries(mDir);
+    for (const Entry& e : entries)
+        EXPECT_EQ(std::find(left.begin(), left.end(), e.name) != left.end(), e.stays) << e.name;
 }
 
 // Restores one environment variable when the test ends.

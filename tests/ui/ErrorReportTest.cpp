@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,35 @@ TEST_F(ErrorReportTest, StoredReportsAreOnDiskWhenTheAppQuits) {
     reread.Open(path);
     EXPECT_EQ(reread.GetString(PREF_ERROR).value_or("<none>"), "A,B,C");
     std::remove(path.c_str());
+}
+
+// The preference store's problems reach the game's error path: one met opening the file
+// (before the scene existed) once the game runs, and a failed save when it happens.
+TEST_F(ErrorReportTest, PreferenceProblemsAreReportedAsErrors) {
+    std::string dir = ::testing::TempDir() + "quenlit-prefs-errors-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/prefs.txt";
+    std::filesystem::create_symlink("/proc/self/mem", path);  // reading it fails, even for root
+    world.prefs().Open(path);
+    StartUp();
+    auto codes = [&](const char* method) {
+        std::vector<std::string> out;
+        for (auto& e : Events("error"))
+            if (std::get<std::string>(*e.Find("script")) == "PreferenceStore" && std::get<std::string>(*e.Find("method")) == method)
+                out.push_back(std::get<std::string>(*e.Find("code")));
+        return out;
+    };
+    ASSERT_EQ(codes("Open").size(), 1u);
+    EXPECT_EQ(codes("Open")[0].rfind("file-unreadable: cannot read it: ", 0), 0u) << codes("Open")[0];
+
+    // A store whose folder path runs through a plain file cannot save.
+    std::filesystem::remove(path);
+    std::ofstream(dir + "/plain") << "x";
+    world.prefs().Open(dir + "/plain/prefs.txt");
+    EXPECT_FALSE(Prefs::SaveToDisk());
+    ASSERT_EQ(codes("Flush").size(), 1u);
+    EXPECT_EQ(codes("Flush")[0].rfind("save-failed: cannot create its folder", 0), 0u) << codes("Flush")[0];
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
