@@ -202,3 +202,17 @@ std::string RadioMatch::Dump() const {
 }
 
 }  // namespace quenlit::test
+
+namespace quenlit::test {
+
+std::string RadioMatch::Trace(std::size_t n) const {
+    std::string out;
+    for (std::size_t i = 0; i < net->devices.size(); ++i) {
+        const auto& events = net->devices[i]->events;
+        out += std::string("-- ") + NAMES[i] + "'s last events\n";
+        for (std::size_t k = events.size() > n ? events.size() - n : 0; k < events.size(); ++k) out += events[k].ToJson() + "\n";
+    }
+    return out;
+}
+
+}  // namespace quenlit::test

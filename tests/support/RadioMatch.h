@@ -56,6 +56,8 @@ public:
     std::vector<std::string> Errors() const;
     // Where each device stands, for a failure message.
     std::string Dump() const;
+    // Each device's last `n` logged events, as JSON lines, to see where a match stopped.
+    std::string Trace(std::size_t n) const;
 
     std::string phase;    // the phase running now or the one that failed
     std::string failure;  // empty while all is well

@@ -36,6 +36,7 @@ struct Settings {
     int jobs = 1;
     bool firstOpen = false;  // draw the first open side instead of a random one
     bool verbose = false;    // each failure's device states on stderr
+    int trace = 0;           // and each device's last that many events
     RadioMatch::Limits limits{};
 };
 
@@ -52,9 +53,10 @@ struct Result {
 const char* USAGE =
     "usage: quenlit-soak [--matches N] [--devices 2|3|mix] [--loss P] [--dup P] [--delay-min S] [--delay-max S]\n"
     "                    [--disconnect P] [--seed S] [--minutes M] [--jobs J] [--first-open] [--verbose]\n"
-    "                    [--phase-limit S] [--move-limit S]\n"
+    "                    [--phase-limit S] [--move-limit S] [--trace N]\n"
     "P is a chance from 0 to 1, S simulated seconds; --minutes bounds the wall time (and with no\n"
-    "--matches, runs until it is up); --jobs runs that many worker processes.\n";
+    "--matches, runs until it is up); --jobs runs that many worker processes; --verbose shows\n"
+    "each failure's devices on stderr and --trace N their last N events too.\n";
 
 bool Number(const std::string& text, double lo, double hi, double& out) {
     char* end = nullptr;
@@ -101,6 +103,11 @@ std::string Parse(int argc, char** argv, Settings& s) {
             if ((bad = need(0, 1e5)).empty()) s.minutes = d;
         } else if (flag == "--jobs") {
             if ((bad = need(1, 256)).empty()) s.jobs = static_cast<int>(d);
+        } else if (flag == "--trace") {
+            if ((bad = need(1, 1e6)).empty()) {
+                s.verbose = true;
+                s.trace = static_cast<int>(d);
+            }
         } else if (flag == "--phase-limit") {
             if ((bad = need(1, 1e5)).empty()) s.limits.hello = s.limits.start = s.limits.ready = s.limits.end = d;
         } else if (flag == "--move-limit") {
@@ -144,7 +151,8 @@ Result PlayOne(const Settings& s, std::uint64_t seed) {
         r.kind = "error";
         r.detail = errors.front() + (errors.size() > 1 ? " (and " + std::to_string(errors.size() - 1) + " more)" : "");
     }
-    if (!r.kind.empty() && s.verbose) std::cerr << "seed " << seed << " (" << r.devices << " devices) " << r.kind << " in " << r.phase << ": " << r.detail << m.Dump() << "\n";
+    if (!r.kind.empty() && s.verbose) std::cerr << "seed " << seed << " (" << r.devices << " devices) " << r.kind << " in " << r.phase << ": " << r.detail << m.Dump() << "\n"
+                                             << (s.trace > 0 ? m.Trace(static_cast<std::size_t>(s.trace)) : std::string());
     return r;
 }
 
