@@ -1,0 +1,3 @@
+#pragma once
+#include <curl/curl.h>
+#include "platform/AndroidJavaObject.h"

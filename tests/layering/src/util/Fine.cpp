@@ -1,0 +1,2 @@
+#include <chrono>
+#include "util/Threadless.h"
