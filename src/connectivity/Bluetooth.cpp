@@ -161,6 +161,7 @@ std::string Bluetooth::GetFoundDeviceAddress(int index) const {
 }
 
 void Bluetooth::StartHost() {
+    DropCandidates();
     CallPlugin("startHost");
     if (Multiplayer* mp = Multiplayer::Instance()) {
         mp->technology = Multiplayer::Technology::Bluetooth;
@@ -169,9 +170,18 @@ void Bluetooth::StartHost() {
     }
 }
 
-void Bluetooth::StopAcceptingNewConnetionsOnHost() { CallPlugin("stopAcceptingNewConnectionsOnHost"); }
+void Bluetooth::StopAcceptingNewConnetionsOnHost() {
+    CallPlugin("stopAcceptingNewConnectionsOnHost");
+    // A device that has not said hello by the start is not in the match.
+    DropCandidates();
+}
+
+void Bluetooth::DropCandidates() {
+    for (const JoiningPeers::Candidate& c : mJoining.TakeAll()) CallPlugin("hostRemoveConnection", {c.address});
+}
 
 void Bluetooth::CancelHost() {
+    mJoining.TakeAll();
     CallPlugin("cancelHost");
     if (Multiplayer* mp = Multiplayer::Instance()) mp->Clear();
 }
@@ -207,6 +217,11 @@ void Bluetooth::OnDeviceDisconnected(const std::string& address) {
     Multiplayer* mp = Multiplayer::Instance();
     if (!mp) return;
     const bool server = mp->communicationRole == Multiplayer::CommunicationRole::Server;
+    // It never joined: nobody in the match or on the screen knew it.
+    if (mJoining.Forget(address)) {
+        if (server) CallPlugin("hostRemoveConnection", {address});
+        return;
+    }
     if (server) CallPlugin("hostRemoveConnection", {address});
     if (mp->state == Multiplayer::State::MatchSetup) {
         BluetoothUI* ui = BluetoothUI::Instance();
@@ -236,6 +251,7 @@ void Bluetooth::Clear() {
 }
 
 void Bluetooth::ClearAll() {
+    mJoining.TakeAll();
     mWaitingForBTEnable = false;
     mWaitingForBTDiscoverable = false;
     mWaitingForDiscovery = false;
@@ -309,8 +325,8 @@ void Bluetooth::OnQueryPairedDevice(const std::string& address, const std::strin
 }
 
 void Bluetooth::OnDeviceConnected(const std::string& address, const std::string& name) {
-    if (Multiplayer* mp = Multiplayer::Instance()) mp->OnParticipantConnected(address, name);
-    if (BluetoothUI* ui = BluetoothUI::Instance()) ui->HostAddConnectedDevice(name);
+    // It joins the match with its hello (OnMessageReceived).
+    if (std::optional<std::string> pushedOut = mJoining.Add(address, name)) CallPlugin("hostRemoveConnection", {*pushedOut});
 }
 
 void Bluetooth::OnConnectedToHost(const std::string& address, const std::string& name) {
@@ -334,7 +350,10 @@ void Bluetooth::OnConnectedToHost(const std::string& address, const std::string&
 }
 
 void Bluetooth::OnMessageReceived(const std::string& address, const std::string& message) {
-    if (MultiplayerCommunication* mc = MultiplayerCommunication::Instance()) mc->OnMessageReceived(address, message);
+    mJoining.Receive(address, message, [](const JoiningPeers::Candidate& joined) {
+        if (Multiplayer* mp = Multiplayer::Instance()) mp->OnParticipantConnected(joined.address, joined.name);
+        if (BluetoothUI* ui = BluetoothUI::Instance()) ui->HostAddConnectedDevice(joined.name);
+    });
 }
 
 void Bluetooth::OnConnectFailed(const std::string&) {

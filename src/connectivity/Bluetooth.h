@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "connectivity/JoiningPeers.h"
 #include "platform/AndroidJavaObject.h"
 #include "platform/AndroidJavaProxy.h"
 
@@ -105,6 +106,8 @@ public:
 private:
     // Calls a plugin method; a Java exception from it is reported, never thrown.
     platform::JavaValue CallPlugin(const std::string& method, const std::vector<platform::JavaValue>& args = {});
+    // Drops the devices that connected to this host but never said hello.
+    void DropCandidates();
 
     std::unique_ptr<platform::AndroidJavaObject> mBluetooth;
     std::vector<Device> mPairedDevices;
@@ -119,6 +122,8 @@ private:
     bool mIsDiscovering = false;
     std::string mMyAddress;
     std::string mMyName;
+    // Connected to this host, not yet joined (see JoiningPeers).
+    JoiningPeers mJoining;
 };
 
 }  // namespace quenlit

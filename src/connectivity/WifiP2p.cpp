@@ -170,11 +170,20 @@ void WifiP2p::StartHost() {
         mp->technology = Multiplayer::Technology::Wifi;
         mp->communicationRole = Multiplayer::CommunicationRole::Server;
     }
+    DropCandidates();
     CallPlugin("startHost", {Port()});
     if (mp) mp->StartMatchSetup();
 }
 
-void WifiP2p::StopAcceptingNewConnetionsOnHost() { CallPlugin("stopAcceptingNewConnectionsOnHost"); }
+void WifiP2p::StopAcceptingNewConnetionsOnHost() {
+    CallPlugin("stopAcceptingNewConnectionsOnHost");
+    // A device that has not said hello by the start is not in the match.
+    DropCandidates();
+}
+
+void WifiP2p::DropCandidates() {
+    for (const JoiningPeers::Candidate& c : mJoining.TakeAll()) HostRemoveConnection(c.address);
+}
 void WifiP2p::HostRemoveConnection(const std::string& address) { CallPlugin("hostRemoveConnection", {address}); }
 
 void WifiP2p::StartClient(const std::string& address) {
@@ -186,6 +195,7 @@ void WifiP2p::StartClient(const std::string& address) {
 }
 
 void WifiP2p::Disconnect() {
+    mJoining.TakeAll();
     mGroupFormed = false;
     CallPlugin("disconnect");
     if (Multiplayer* mp = Multiplayer::Instance()) mp->Clear();
@@ -213,6 +223,11 @@ void WifiP2p::OnPeerDisconnected(const std::string& address) {
     Multiplayer* mp = Multiplayer::Instance();
     if (!mp) return;
     const bool server = mp->communicationRole == Multiplayer::CommunicationRole::Server;
+    // It never joined: nobody in the match or on the screen knew it.
+    if (mJoining.Forget(address)) {
+        if (server) HostRemoveConnection(address);
+        return;
+    }
     if (server) HostRemoveConnection(address);
     if (mp->state == Multiplayer::State::MatchSetup) {
         WifiP2pUI* ui = WifiP2pUI::Instance();
@@ -241,6 +256,7 @@ void WifiP2p::Clear() {
 }
 
 void WifiP2p::ClearAll() {
+    mJoining.TakeAll();
     mInitialized = false;
     mWaitingForEnable = false;
     mWaitingForDiscovery = false;
@@ -354,9 +370,8 @@ void WifiP2p::OnGroupFormed(bool isGroupOwner, const std::string& hostAddress) {
 }
 
 void WifiP2p::OnPeerConnected(const std::string& address) {
-    // The address stands as the name until the client's hello brings the real one.
-    if (Multiplayer* mp = Multiplayer::Instance()) mp->OnParticipantConnected(address, address);
-    if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->HostAddConnectedDevice(address);
+    // It joins the match with its hello (OnMessageReceived).
+    if (std::optional<std::string> pushedOut = mJoining.Add(address, address)) HostRemoveConnection(*pushedOut);
 }
 
 void WifiP2p::OnConnectedToHost(const std::string& hostAddress, const std::string& localAddress) {
@@ -381,7 +396,11 @@ void WifiP2p::OnConnectedToHost(const std::string& hostAddress, const std::strin
 }
 
 void WifiP2p::OnMessageReceived(const std::string& address, const std::string& message) {
-    if (MultiplayerCommunication* mc = MultiplayerCommunication::Instance()) mc->OnMessageReceived(address, message);
+    mJoining.Receive(address, message, [](const JoiningPeers::Candidate& joined) {
+        // The address stands as the name until the layer reads the hello's.
+        if (Multiplayer* mp = Multiplayer::Instance()) mp->OnParticipantConnected(joined.address, joined.address);
+        if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->HostAddConnectedDevice(joined.address);
+    });
 }
 
 void WifiP2p::OnConnectFailed(const std::string&) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "connectivity/JoiningPeers.h"
 #include "platform/AndroidJavaObject.h"
 #include "platform/AndroidJavaProxy.h"
 
@@ -114,6 +115,8 @@ public:
 private:
     platform::JavaValue CallPlugin(const std::string& method, const std::vector<platform::JavaValue>& args = {});
     void CountProblem();
+    // Drops the devices that connected to this host but never said hello.
+    void DropCandidates();
 
     std::unique_ptr<platform::AndroidJavaObject> mWifi;
     std::vector<Device> mFoundDevices;
@@ -128,6 +131,8 @@ private:
     std::string mMyName;
     int mWifiProblemsCount = 0;
     bool mWaitForWifiRestart = false;
+    // Connected to this host, not yet joined (see JoiningPeers).
+    JoiningPeers mJoining;
 };
 
 }  // namespace quenlit

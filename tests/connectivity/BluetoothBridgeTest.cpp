@@ -16,6 +16,7 @@
 #include "platform/JavaBridge.h"
 #include "platform/bluetooth/SimulatedRadio.h"
 #include "support/BluetoothFakePlugin.h"
+#include "support/ClientHello.h"
 #include "support/ShellDevice.h"
 #include "util/Config.h"
 #include "util/PrefKeys.h"
@@ -71,6 +72,11 @@ struct Rig {
     void Host() {
         OpenScreen();
         device.Run({"call BluetoothUI.StartHost", "frames 1"});
+    }
+    // A device connects to this host and says hello: it joins the match.
+    void Joins(const std::string& address, const std::string& name) {
+        Report("onDeviceConnected", {address, name});
+        Report("onMessageReceived", {address, ClientHello(address, name, bt().myAddress())});
     }
     // Joined to the host at `host` as a client.
     void JoinedTo(const std::string& host, const std::string& name) {
@@ -151,7 +157,7 @@ TEST(BluetoothBridge, AdapterStateChangesShowTheScreenOrEndEverything) {
     };
     auto match = [](Rig& r) {
         r.Host();
-        r.Report("onDeviceConnected", {"AA:00:00:00:00:01", "Ann"});
+        r.Joins("AA:00:00:00:00:01", "Ann");
         r.Frames(1);
         r.mp().StartMatch();
         r.Frames(1);
@@ -361,8 +367,8 @@ TEST(BluetoothBridge, AClientLeavingDuringSetupIsDroppedByTheHostThenForgotten) 
     const std::string ann = "AA:00:00:00:00:01", ben = "AA:00:00:00:00:02";
     Rig rig;
     rig.Host();
-    rig.Report("onDeviceConnected", {ann, "Ann"});
-    rig.Report("onDeviceConnected", {ben, "Ben"});
+    rig.Joins(ann, "Ann");
+    rig.Joins(ben, "Ben");
     rig.Frames(1);
     ASSERT_EQ(rig.Entries("HostPanel"), (std::vector<std::string>{"Ann", "Ben"}));
 
@@ -385,6 +391,36 @@ TEST(BluetoothBridge, AClientLeavingDuringSetupIsDroppedByTheHostThenForgotten) 
     rig.Report("onDeviceDisconnected", {"AA:00:00:00:00:99"});
     EXPECT_EQ(rig.ErrorCodes(), std::vector<std::string>{"participant-null"});
     EXPECT_EQ(rig.mp().connectedParticipantsCount(), 1);
+}
+
+TEST(BluetoothBridge, AConnectedDeviceJoinsTheHostsMatchOnlyWithItsHello) {
+    const std::string ann = "AA:00:00:00:00:01", ben = "AA:00:00:00:00:02", cy = "AA:00:00:00:00:03";
+    Rig rig;
+    rig.Host();
+    for (const std::string& a : {ann, ben, cy}) rig.Report("onDeviceConnected", {a, "Someone"});
+    // Nothing but its hello counts: junk and a malformed hello change nothing, report
+    // nothing and do not make the host leave.
+    rig.Report("onMessageReceived", {ann, std::string("<m><_i>1</_i><_t>34</_t><sdi>3</sdi></m>")});
+    rig.Report("onMessageReceived", {ann, std::string("<m><_i>0</_i><_t>1</_t><pi>x</pi><pn>Ann</pn><pci>red</pci><plmi>0</plmi><ypi>y</ypi></m>")});
+    rig.Frames(2);
+    EXPECT_EQ(rig.mp().connectedParticipantsCount(), 0);
+    EXPECT_TRUE(rig.Entries("HostPanel").empty());
+    EXPECT_TRUE(rig.ErrorCodes().empty());
+    EXPECT_EQ(rig.mp().state, State::MatchSetup);
+
+    rig.Report("onMessageReceived", {ann, ClientHello(ann, "Ann", rig.bt().myAddress())});
+    rig.Frames(2);
+    EXPECT_TRUE(rig.mp().GetParticipant(ann));
+    EXPECT_EQ(rig.Entries("HostPanel"), std::vector<std::string>{"Someone"});
+
+    // One that leaves before its hello was never in the match: nothing to report.
+    rig.Report("onDeviceDisconnected", {ben});
+    EXPECT_EQ(rig.plugin().Last("hostRemoveConnection")->args.at(0).AsString(), ben);
+    // One still silent when the match starts is let go.
+    rig.device.Run({"tap StartGameButton", "frames 1"});
+    EXPECT_EQ(rig.plugin().Last("hostRemoveConnection")->args.at(0).AsString(), cy);
+    EXPECT_EQ(rig.mp().connectedParticipantsCount(), 1);
+    EXPECT_TRUE(rig.ErrorCodes().empty());
 }
 
 TEST(BluetoothBridge, TheHostDisappearingDuringSetupResetsTheClient) {

@@ -8,6 +8,7 @@
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerMessage.h"
 #include "platform/AndroidActivity.h"
+#include "support/ClientHello.h"
 #include "support/ShellDevice.h"
 #include "support/WifiFakePlugin.h"
 #include "util/Config.h"
@@ -46,6 +47,11 @@ struct Rig {
             if (c.args.size() == 2 && MultiplayerMessage::Parse(c.args[1].AsString(), false, m).empty() && m.type() == type) out.push_back(m);
         }
         return out;
+    }
+    // A device connects to this host and says hello: it joins the match.
+    void Joins(const std::string& address, const std::string& name) {
+        Report("onPeerConnected", {address});
+        Report("onMessageReceived", {address, ClientHello(address, name, wifi().myAddress())});
     }
     void Identity(const std::string& address, const std::string& name = "Tester") {
         Report("onThisDeviceChanged", {3, name, address, false});
@@ -282,7 +288,7 @@ TEST(WifiP2pBridge, PeersChangedStartsAPingRoundOnlyWithConnectedParticipantsAnd
         rig.Report("onInitialized", {3, true});
         rig.Identity(HOST);
         rig.Report("onGroupFormed", {true, std::string(HOST)});
-        if (c.connected) rig.Report("onPeerConnected", {std::string(CLIENT)});
+        if (c.connected) rig.Joins(CLIENT, "Client");
         rig.Frames(2);
         if (c.infoPanel) rig.mp().ShowHostConnectionInfoPanel();
         const std::size_t before = rig.Sent(MultiplayerMessage::TYPE_PING_MESSAGE).size();
@@ -297,7 +303,7 @@ TEST(WifiP2pBridge, AHostDropsAClientAndReportsOnlyAnUnknownOne) {
     rig.Report("onInitialized", {3, true});
     rig.Identity(HOST);
     rig.Report("onGroupFormed", {true, std::string(HOST)});
-    rig.Report("onPeerConnected", {std::string(CLIENT)});
+    rig.Joins(CLIENT, "Client");
     rig.Frames(2);
     ASSERT_TRUE(rig.mp().GetParticipant(CLIENT));
     rig.Report("onPeerDisconnected", {std::string(CLIENT)});
@@ -306,6 +312,24 @@ TEST(WifiP2pBridge, AHostDropsAClientAndReportsOnlyAnUnknownOne) {
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[0].args[0].AsString(), CLIENT);
     EXPECT_EQ(rig.Values("error", "code"), (std::vector<std::string>{"participant-null"}));
+}
+
+TEST(WifiP2pBridge, AConnectedPeerJoinsTheHostsMatchOnlyWithItsHelloAndLeavesQuietlyBefore) {
+    Rig rig;
+    rig.Report("onInitialized", {3, true});
+    rig.Identity(HOST);
+    rig.Report("onGroupFormed", {true, std::string(HOST)});
+    rig.Report("onPeerConnected", {std::string(CLIENT)});
+    rig.Report("onPeerConnected", {std::string("5A:00:00:00:00:03")});
+    rig.Frames(2);
+    EXPECT_FALSE(rig.mp().GetParticipant(CLIENT));
+    rig.Report("onMessageReceived", {std::string(CLIENT), ClientHello(CLIENT, "Client", HOST)});
+    rig.Frames(2);
+    EXPECT_TRUE(rig.mp().GetParticipant(CLIENT));
+    rig.Report("onPeerDisconnected", {std::string("5A:00:00:00:00:03")});
+    EXPECT_EQ(rig.plugin().All("hostRemoveConnection").back().args[0].AsString(), "5A:00:00:00:00:03");
+    EXPECT_TRUE(rig.Values("error", "code").empty());
+    EXPECT_EQ(rig.mp().connectedParticipantsCount(), 1);
 }
 
 }  // namespace

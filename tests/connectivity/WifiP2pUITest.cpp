@@ -15,6 +15,7 @@
 #include "multiplayer/Multiplayer.h"
 #include "platform/JavaBridge.h"
 #include "platform/JavaObject.h"
+#include "support/ClientHello.h"
 #include "support/ShellDevice.h"
 #include "ui/UIController.h"
 
@@ -476,10 +477,12 @@ TEST_F(WifiScreenWithBridge, TheHostListsAClientUnderItsAddressUntilItsNameArriv
     GameObject* column = d.At("WifiP2pUI/HostPanel")->GetChild(0);
     GameObject* list = column->Find("ConnectedDevices");
     EXPECT_EQ(column->Find("Title")->GetComponent<engine::Text>()->text, WifiP2pUI::WAITING_FOR_PLAYERS);
+    EXPECT_EQ(list->childCount(), 0u);  // connected, but not in the match before its hello
+    wifi.OnMessageReceived("02:00:00:00:00:0c", ClientHello("02:00:00:00:00:0c", "Cy", "02:00:00:00:00:01"));
+    d.Run({"frames 1"});
     ASSERT_EQ(list->childCount(), 1u);
     EXPECT_EQ(list->GetChild(0)->GetComponent<engine::Text>()->text, "02:00:00:00:00:0c");
-    Multiplayer::Instance()->SetParticipantName("02:00:00:00:00:0c", "Cy");
-    d.Run({"frames 1"});
+    d.Run({"frames 2"});
     EXPECT_EQ(list->GetChild(0)->GetComponent<engine::Text>()->text, "Cy");
     EXPECT_EQ(list->GetComponent<engine::Text>()->text, L::ConnectedTitle(1));
 

@@ -150,17 +150,18 @@ TEST_F(BluetoothLocal, TwoGamesFindEachOtherConnectAndTalk) {
     EXPECT_EQ(client.proxy->calls, (std::vector<std::string>{"onDiscoveryStarted()", "onDeviceFound(" + host.address + ", " + host.name + ")", "onDiscoveryFinished()"}));
 
     client.Call("startClient", host.address);
-    ASSERT_TRUE(Until({&host, &client}, [&] {
-        return host.Saw("onDeviceConnected(" + client.address + ", " + client.name + ")") && client.Saw("onConnectedToHost(" + host.address + ", " + host.name + ")");
-    }));
+    ASSERT_TRUE(Until({&host, &client}, [&] { return client.Saw("onConnectedToHost(" + host.address + ", " + host.name + ")"); }));
 
+    // The client joins the host with its first message: connected, then that message.
     const std::string big(FrameDecoder::MAX_FRAME, 'x');
     for (const std::string& m : {std::string("<m>1</m>"), std::string("<m>2</m>"), big}) client.Call("sendMessage", Strings{host.address}, m);
+    ASSERT_TRUE(Until({&host}, [&] { return host.proxy->Starting("onMessageReceived").size() == 3; }));
+    EXPECT_EQ(host.proxy->calls.back(), "onMessageReceived(" + client.address + ", " + big + ")");
+    EXPECT_EQ(std::vector<std::string>(host.proxy->calls.end() - 4, host.proxy->calls.end() - 1),
+              (std::vector<std::string>{"onDeviceConnected(" + client.address + ", " + client.name + ")", "onMessageReceived(" + client.address + ", <m>1</m>)",
+                                        "onMessageReceived(" + client.address + ", <m>2</m>)"}));
     host.Call("sendMessageToAll", "<m>hello</m>");
-    ASSERT_TRUE(Until({&host, &client}, [&] { return host.proxy->Starting("onMessageReceived").size() == 3 && client.Saw("onMessageReceived(" + host.address + ", <m>hello</m>)"); }));
-    EXPECT_EQ(host.proxy->Starting("onMessageReceived"),
-              (std::vector<std::string>{"onMessageReceived(" + client.address + ", <m>1</m>)", "onMessageReceived(" + client.address + ", <m>2</m>)",
-                                        "onMessageReceived(" + client.address + ", " + big + ")"}));
+    ASSERT_TRUE(Until({&client}, [&] { return client.Saw("onMessageReceived(" + host.address + ", <m>hello</m>)"); }));
 
     // A message that no frame can hold is refused at our end.
     client.Call("sendMessage", Strings{host.address}, big + "y");
@@ -192,7 +193,9 @@ TEST_F(BluetoothLocal, PeersThatBreakTheHandshakeOrTheFramingAreCutOff) {
                           Case{"a handshake of another kind", *FrameDecoder::Encode("GET / HTTP/1.1\r\n\r\n"), false},
                           Case{"another service", Handshake("00000000-0000-0000-0000-000000000001", "5A:00:00:00:00:77", "Intruder"), false},
                           Case{"our own address", Handshake(uuid, host.address, "Mirror"), false},
-                          Case{"an oversized frame after a good handshake", Handshake(uuid, "5A:00:00:00:00:78", "Rogue") + std::string("\x00\x01\x00\x01", 4), true}}) {
+                          Case{"a good handshake, then an oversized frame before a word", Handshake(uuid, "5A:00:00:00:00:79", "Mute") + std::string("\x00\x01\x00\x01", 4), false},
+                          Case{"an oversized frame after a good handshake and a first message",
+                               Handshake(uuid, "5A:00:00:00:00:78", "Rogue") + *FrameDecoder::Encode("<m>hi</m>") + std::string("\x00\x01\x00\x01", 4), true}}) {
         SCOPED_TRACE(c.name);
         RawPeer peer(host.port());
         ASSERT_TRUE(peer.connected);
@@ -213,10 +216,46 @@ TEST_F(BluetoothLocal, PeersThatBreakTheHandshakeOrTheFramingAreCutOff) {
     LocalDevice client("Client", dir.path);
     client.Call("startClient", host.address);
     ASSERT_TRUE(Until({&host, &client}, [&] { return client.Saw("onConnectedToHost(" + host.address + ", " + host.name + ")"); }));
-    EXPECT_TRUE(host.Saw("onDeviceConnected(" + client.address + ", " + client.name + ")"));
+    client.Call("sendMessageToAll", "<m>hello</m>");
+    ASSERT_TRUE(Until({&host}, [&] { return host.Saw("onDeviceConnected(" + client.address + ", " + client.name + ")"); }));
     // Nobody hosting at an address: the attempt fails at once.
     client.Call("startClient", std::string("5A:00:00:00:00:99"));
     ASSERT_TRUE(Until({&client}, [&] { return client.Saw("onConnectFailed(5A:00:00:00:00:99)"); }));
+}
+
+TEST_F(BluetoothLocal, IdleAndFakeConnectionsDoNotKeepARealClientOutOrOffThePairedList) {
+    LocalDevice host("Host", dir.path);
+    host.Call("startHost");
+    ASSERT_TRUE(Until({&host}, [&] { return Published(host.address) && host.port() > 0; }));
+    // More idle connections than the host has room for, and strangers that get through the
+    // handshake under made-up addresses but never say a word.
+    std::vector<std::unique_ptr<RawPeer>> flood;
+    auto idle = [&](int n) {
+        for (int i = 0; i < n; ++i) flood.push_back(std::make_unique<RawPeer>(host.port()));
+    };
+    idle(2 * platform::LocalBluetoothBackend::MAX_LINKS);
+    for (int i = 0; i < 12; ++i) {
+        flood.push_back(std::make_unique<RawPeer>(host.port()));
+        flood.back()->Send(Handshake(Bluetooth::DEFAULT_SERVICE_UUID, "5A:00:00:00:01:" + std::to_string(10 + i), "Fake"));
+    }
+    LocalDevice client("Client", dir.path);
+    client.Call("startClient", host.address);
+    idle(platform::LocalBluetoothBackend::MAX_WAITING);  // still coming while it joins
+    ASSERT_TRUE(Until({&host, &client}, [&] { return client.Saw("onConnectedToHost(" + host.address + ", " + host.name + ")"); }));
+    client.Call("sendMessageToAll", "<m>hello</m>");
+    ASSERT_TRUE(Until({&host}, [&] { return host.Saw("onMessageReceived(" + client.address + ", <m>hello</m>)"); }));
+    EXPECT_EQ(host.proxy->Starting("onDeviceConnected"), std::vector<std::string>{"onDeviceConnected(" + client.address + ", " + client.name + ")"});
+    // A connection that never introduces itself is dropped soon.
+    EXPECT_TRUE(flood.back()->ClosedByPeer());
+
+    // The host pairs with a device once the game writes to it, not for a handshake.
+    Rendezvous folder(dir.path);
+    EXPECT_TRUE(folder.Paired(host.address).empty());
+    host.Call("sendMessage", Strings{client.address}, std::string("<m>welcome</m>"));
+    ASSERT_TRUE(Until({&client}, [&] { return client.Saw("onMessageReceived(" + host.address + ", <m>welcome</m>)"); }));
+    std::vector<Rendezvous::Peer> paired = folder.Paired(host.address);
+    ASSERT_EQ(paired.size(), 1u);
+    EXPECT_EQ(paired[0].address, client.address);
 }
 
 TEST_F(BluetoothLocal, SwitchingTheAdapterOffEndsHostingAndRequestsTurnItOn) {

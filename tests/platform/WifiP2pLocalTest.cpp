@@ -22,6 +22,7 @@
 #include "platform/bluetooth/LocalBluetooth.h"
 #include "platform/net/FrameDecoder.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
+#include "platform/wifip2p/LocalWifiP2pBackend.h"
 #include "platform/wifip2p/WifiRendezvous.h"
 #include "support/WifiRecordingProxy.h"
 
@@ -103,9 +104,11 @@ protected:
         client.Call("connect", host.address);
         ASSERT_TRUE(Until({&client}, [&] { return client.Saw("onGroupFormed(false, " + host.address + ")"); }));
         client.Call("startClient", host.address, port);
-        ASSERT_TRUE(Until({&host, &client}, [&] {
-            return client.Saw("onConnectedToHost(" + host.address + ", " + client.address + ")") && host.Saw("onPeerConnected(" + client.address + ")");
-        }));
+        ASSERT_TRUE(Until({&host, &client}, [&] { return client.Saw("onConnectedToHost(" + host.address + ", " + client.address + ")"); }));
+        // The client joins the host with its first message (a game's hello).
+        client.Call("sendMessageToAll", std::string("<m>hello</m>"));
+        ASSERT_TRUE(Until({&host}, [&] { return host.Saw("onMessageReceived(" + client.address + ", <m>hello</m>)"); }));
+        EXPECT_EQ(host.Starting("onPeerConnected"), std::vector<std::string>{"onPeerConnected(" + client.address + ")"});
     }
 
     TempDir dir;
@@ -258,12 +261,44 @@ TEST_F(WifiP2pLocal, OversizedFramesAndStrangersAreRefused) {
     // One of ours that announces a frame beyond the limit loses its connection.
     RawPeer rogue(port);
     const std::string rogueAddress = LocalWifiP2p::AddressFor("rogue-" + host.name);
-    rogue.Send(*FrameDecoder::Encode("quenlit-wifi 1\naddress=" + rogueAddress + "\nname=Rogue\nhost=" + host.address + "\n"));
+    rogue.Send(*FrameDecoder::Encode("quenlit-wifi 1\naddress=" + rogueAddress + "\nname=Rogue\nhost=" + host.address + "\n") +
+               *FrameDecoder::Encode("<m>hi</m>"));
     ASSERT_TRUE(Until({&host}, [&] { return host.Saw("onPeerConnected(" + rogueAddress + ")"); }));
     rogue.Send(std::string("\x00\x01\x00\x01", 4));
     EXPECT_TRUE(rogue.ClosedByPeer());
     ASSERT_TRUE(Until({&host}, [&] { return host.Saw("onPeersChanged()"); }));
     EXPECT_TRUE(host.Starting("onPeerDisconnected").empty());
+}
+
+TEST_F(WifiP2pLocal, IdleAndFakeConnectionsDoNotKeepARealClientOut) {
+    WifiDevice host("Host", dir.path), client("Client", dir.path);
+    port = FreePort();
+    host.Call("createGroup");
+    ASSERT_TRUE(Until({&host}, [&] { return host.Saw("onGroupFormed(true, " + host.address + ")"); }));
+    host.Call("startHost", port);
+    ASSERT_TRUE(Until({&host}, [&] { return RawPeer(port).connected; }));
+    // More idle connections than the host has room for, and strangers that get through the
+    // handshake under made-up addresses but never say a word.
+    std::vector<std::unique_ptr<RawPeer>> flood;
+    auto idle = [&](int n) {
+        for (int i = 0; i < n; ++i) flood.push_back(std::make_unique<RawPeer>(port));
+    };
+    idle(2 * platform::LocalWifiP2pBackend::MAX_LINKS);
+    for (int i = 0; i < 12; ++i) {
+        flood.push_back(std::make_unique<RawPeer>(port));
+        const std::string fake = LocalWifiP2p::AddressFor("fake-" + std::to_string(i) + "-" + host.name);
+        flood.back()->Send(*FrameDecoder::Encode("quenlit-wifi 1\naddress=" + fake + "\nname=Fake\nhost=" + host.address + "\n"));
+    }
+    client.Call("connect", host.address);
+    ASSERT_TRUE(Until({&client}, [&] { return client.Saw("onGroupFormed(false, " + host.address + ")"); }));
+    client.Call("startClient", host.address, port);
+    idle(platform::LocalWifiP2pBackend::MAX_WAITING);  // still coming while it joins
+    ASSERT_TRUE(Until({&host, &client}, [&] { return client.Saw("onConnectedToHost(" + host.address + ", " + client.address + ")"); }));
+    client.Call("sendMessageToAll", std::string("<m>hello</m>"));
+    ASSERT_TRUE(Until({&host}, [&] { return host.Saw("onMessageReceived(" + client.address + ", <m>hello</m>)"); }));
+    EXPECT_EQ(host.Starting("onPeerConnected"), std::vector<std::string>{"onPeerConnected(" + client.address + ")"});
+    // A connection that never introduces itself is dropped soon.
+    EXPECT_TRUE(flood.back()->ClosedByPeer());
 }
 
 TEST_F(WifiP2pLocal, APortInUseIsReportedAndNothingArrivesAfterClear) {

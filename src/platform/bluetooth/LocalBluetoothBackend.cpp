@@ -69,10 +69,11 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
     struct Link : LinkLoop::Link {
         bool outgoing = false;  // we connected to a host; peer: the host we asked for (incoming: set by its handshake)
         std::string peerName;
+        bool paired = false;
     };
     static Link& As(LinkLoop::Link& l) { return static_cast<Link&>(l); }
 
-    Io() : LinkLoop("Bluetooth", MAX_LINKS, MAX_PENDING_BYTES, HANDSHAKE_SECONDS) {}
+    Io() : LinkLoop("Bluetooth", {MAX_LINKS, MAX_WAITING, MAX_PENDING_BYTES, ACCEPT_HANDSHAKE_MS}) {}
 
     LocalBluetoothOptions options;
     std::string address;
@@ -133,6 +134,13 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
 
     void HandleFrame(LinkLoop::Link& base, const std::string& payload) override {
         Link& l = As(base);
+        if (l.phase == Link::Phase::Joining) {
+            // A client's first message is its hello: only now has a game joined (unless the
+            // host stopped taking new ones meanwhile).
+            if (!accepting || !RoomToOpen()) return Close(l, false);
+            l.phase = Link::Phase::Open;
+            events->DeviceConnected(l.peer, l.peerName);
+        }
         if (l.phase == Link::Phase::Open) {
             events->MessageReceived(l.peer, payload);
             return;
@@ -155,12 +163,24 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
             Close(l, false);
             return;
         }
+        // Of two that claim one address before either joined, the later one stands: a
+        // stranger holding a name cannot keep its owner out.
+        for (auto& other : links)
+            if (other.get() != &l && !other->dead && other->phase == Link::Phase::Joining && other->peer == h->address) Close(*other, false);
         l.peer = h->address;
         l.peerName = h->name;
-        l.phase = Link::Phase::Open;
+        l.phase = Link::Phase::Joining;
+        l.deadline = Clock::now() + std::chrono::seconds(JOIN_SECONDS);
         Queue(l, HandshakeText(uuid, address, name));
-        if (l.dead) return;
-        events->DeviceConnected(l.peer, l.peerName);
+    }
+
+    // The game writes to a client only once it took it into the match: that is when the
+    // host counts it as paired, so strangers that merely got through the handshake never
+    // push a real device off the paired list.
+    void Addressed(LinkLoop::Link& base) override {
+        Link& l = As(base);
+        if (l.outgoing || l.paired) return;
+        l.paired = true;
         rendezvous->AddPaired(address, {l.peer, l.peerName});
     }
 

@@ -4,7 +4,10 @@
 // joined by Clear or destruction. Main-thread calls hand work to that thread and return
 // at once. Links carry FrameDecoder frames; the first frame each way is a handshake with
 // protocol version, service UUID, address and name, and a link whose UUID differs is
-// refused. A peer that breaks the framing or the handshake is cut off.
+// refused. A peer that breaks the framing or the handshake is cut off. A client joins the
+// host (onDeviceConnected) with its first message after the handshake, and the host pairs
+// with it once the game first sends to it; until it joins it has a short deadline and a
+// small quota of its own (see LinkLoop).
 #pragma once
 
 #include <memory>
@@ -18,11 +21,14 @@ namespace quenlit::platform {
 
 class LocalBluetoothBackend : public BluetoothBackend {
 public:
-    static constexpr int HANDSHAKE_SECONDS = 5;   // to connect and to finish the handshake
+    static constexpr int HANDSHAKE_SECONDS = 5;   // to connect to a host and finish the handshake
+    static constexpr int ACCEPT_HANDSHAKE_MS = 2000;  // an accepted peer's time for its handshake
+    static constexpr int JOIN_SECONDS = 5;        // ...and then for its first message
+    static constexpr int MAX_WAITING = 8;         // accepted peers that have not joined yet
     static constexpr int GRANT_MS = 200;          // a request's "user consent"
     static constexpr int DISCOVERY_FOUND_MS = 300;
     static constexpr int DISCOVERY_MS = 1500;
-    static constexpr int MAX_LINKS = 16;          // connected and connecting peers
+    static constexpr int MAX_LINKS = 16;          // connected peers
     static constexpr std::size_t MAX_PENDING_BYTES = 1 << 20;  // unsent data per link
 
     explicit LocalBluetoothBackend(LocalBluetoothOptions options);

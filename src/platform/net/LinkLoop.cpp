@@ -28,8 +28,7 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-LinkLoop::LinkLoop(std::string label, int maxLinks, std::size_t maxPendingBytes, int handshakeSeconds)
-    : mLabel(std::move(label)), mMaxLinks(maxLinks), mMaxPendingBytes(maxPendingBytes), mHandshakeSeconds(handshakeSeconds) {}
+LinkLoop::LinkLoop(std::string label, Limits limits) : mLabel(std::move(label)), mLimits(limits) {}
 
 LinkLoop::~LinkLoop() { Stop(); }
 
@@ -250,10 +249,12 @@ void LinkLoop::Send(const std::vector<std::string>* to, const std::string& messa
     std::vector<Link*> targets;
     if (to) {
         for (const std::string& a : *to) {
-            if (Link* l = OpenLink(a))
+            if (Link* l = OpenLink(a)) {
                 targets.push_back(l);
-            else
+                Addressed(*l);
+            } else {
                 SendError("connection to " + a + " closed");
+            }
         }
     } else {
         for (auto& l : links)
@@ -261,7 +262,7 @@ void LinkLoop::Send(const std::vector<std::string>* to, const std::string& messa
     }
     for (Link* l : targets) {
         if (l->dead) continue;
-        if (l->pending() + frame->size() > mMaxPendingBytes) {
+        if (l->pending() + frame->size() > mLimits.maxPendingBytes) {
             SendError("send buffer full, connection to " + l->peer + " closed");
             Close(*l, true);
             continue;
@@ -275,16 +276,41 @@ void LinkLoop::Accept(int listenFd, const std::function<std::unique_ptr<Link>()>
     for (;;) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        std::unique_ptr<Link> l = links.size() < static_cast<std::size_t>(mMaxLinks) ? make() : nullptr;
+        std::unique_ptr<Link> l = make();
         if (!l) {
             close(fd);
             continue;
         }
+        MakeRoomToWait(listenFd);
         l->fd = fd;
         l->phase = Link::Phase::Handshake;
-        l->deadline = Clock::now() + std::chrono::seconds(mHandshakeSeconds);
+        l->deadline = Clock::now() + std::chrono::milliseconds(mLimits.handshakeMs);
+        l->acceptedOn = listenFd;
+        l->order = ++mAccepted;
         links.push_back(std::move(l));
+        Link& added = *links.back();
+        ReadFrom(added);
+        if (!added.dead && added.pending() > 0) Flush(added);
     }
+}
+
+void LinkLoop::MakeRoomToWait(int listenFd) {
+    Link* oldest = nullptr;
+    int waiting = 0;
+    for (auto& l : links) {
+        if (l->dead || l->acceptedOn != listenFd || l->phase == Link::Phase::Open) continue;
+        ++waiting;
+        if (!oldest || l->order < oldest->order) oldest = l.get();
+    }
+    // The oldest has had the longest to introduce itself; a peer of ours does so at once.
+    if (waiting >= mLimits.maxWaiting && oldest) Close(*oldest, false);
+}
+
+bool LinkLoop::RoomToOpen() const {
+    int open = 0;
+    for (const auto& l : links)
+        if (!l->dead && l->phase == Link::Phase::Open) ++open;
+    return open < mLimits.maxLinks;
 }
 
 LinkLoop::Link* LinkLoop::Connect(std::unique_ptr<Link> l, int port, int& err) {

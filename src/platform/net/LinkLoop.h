@@ -3,10 +3,14 @@
 // work handed to it by other threads and its own timers. Links carry FrameDecoder frames
 // and hold at most a bounded amount of unsent data. What the frames mean, and who hears of
 // a link going down, is the radio's business: it derives from this and fills in the hooks.
+// An accepted connection has not joined until the radio opens it: until then it has a
+// deadline and a small quota of its own per listening socket, where a newcomer pushes out
+// the oldest, so connections that never introduce themselves cannot keep a real peer out.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,7 +28,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Link {
-        enum class Phase { Connecting, Handshake, Open };
+        // Joining: an accepted peer got through the handshake but has not joined yet (the
+        // radio decides what joining takes).
+        enum class Phase { Connecting, Handshake, Joining, Open };
         virtual ~Link() = default;
         int fd = -1;
         Phase phase = Phase::Handshake;
@@ -35,13 +41,21 @@ public:
         Clock::time_point deadline;
         bool reportLoss = true;  // a read or write failure is reported, not just closed
         bool dead = false;
+        int acceptedOn = -1;     // the listening socket that took it; -1: we connected
+        std::uint64_t order = 0;  // accepted links: earlier ones have smaller numbers
 
         std::size_t pending() const { return out.size() - outOffset; }
     };
 
-    // `label` starts the lines written to stderr; `handshakeSeconds` is how long an
-    // accepted link has to finish its handshake.
-    LinkLoop(std::string label, int maxLinks, std::size_t maxPendingBytes, int handshakeSeconds);
+    struct Limits {
+        int maxLinks;                 // open links
+        int maxWaiting;               // accepted links not open yet, per listening socket
+        std::size_t maxPendingBytes;  // unsent data per link
+        int handshakeMs;              // an accepted link's time to finish its handshake
+    };
+
+    // `label` starts the lines written to stderr.
+    LinkLoop(std::string label, Limits limits);
     virtual ~LinkLoop();
     LinkLoop(const LinkLoop&) = delete;
     LinkLoop& operator=(const LinkLoop&) = delete;
@@ -72,7 +86,12 @@ public:
     // reading is cut off rather than buffered for without end.
     void Send(const std::vector<std::string>* to, const std::string& message);
     // Takes every waiting connection; `make` gives the link for one, or null to refuse it.
+    // A full quota of links still waiting on that socket loses its oldest. What a new link
+    // has already sent is read at once, so a peer that introduces itself straight away is
+    // not pushed out by connections that arrive behind it.
     void Accept(int listenFd, const std::function<std::unique_ptr<Link>()>& make);
+    // Whether one more link may open (the radio asks before it opens an accepted one).
+    bool RoomToOpen() const;
     // Starts connecting `l` to 127.0.0.1:port and adds it; null and `err` on failure.
     Link* Connect(std::unique_ptr<Link> l, int port, int& err);
     // A listening socket on 127.0.0.1 (port 0: any free one); -1 and `why` on failure.
@@ -89,6 +108,8 @@ protected:
     virtual void ConnectError(Link& l, int err);
     // Whether the link carries the game's messages.
     virtual bool Carries(const Link&) const { return true; }
+    // The game sent a message to this link by its peer's address.
+    virtual void Addressed(Link&) {}
     virtual std::vector<int> Listeners() const { return {}; }
     virtual void ListenerReady(int) {}
     // Called once a turn, before the poll.
@@ -110,10 +131,11 @@ private:
     void Service(Link& l, short revents);
     void ReadFrom(Link& l);
 
+    void MakeRoomToWait(int listenFd);
+
     const std::string mLabel;
-    const int mMaxLinks;
-    const std::size_t mMaxPendingBytes;
-    const int mHandshakeSeconds;
+    const Limits mLimits;
+    std::uint64_t mAccepted = 0;
 
     // Shared with other threads.
     std::thread mThread;

@@ -98,7 +98,7 @@ struct LocalWifiP2pBackend::Io : LinkLoop {
     static const Link& As(const LinkLoop::Link& l) { return static_cast<const Link&>(l); }
     enum class Group { None, Owner, Member };
 
-    Io() : LinkLoop("Wi-Fi Direct", MAX_LINKS, MAX_PENDING_BYTES, HANDSHAKE_SECONDS) {}
+    Io() : LinkLoop("Wi-Fi Direct", {MAX_LINKS, MAX_WAITING, MAX_PENDING_BYTES, ACCEPT_HANDSHAKE_MS}) {}
 
     LocalWifiP2pOptions options;
     std::string address;
@@ -459,6 +459,13 @@ struct LocalWifiP2pBackend::Io : LinkLoop {
             case Link::Kind::ToHost:
                 break;
         }
+        if (l.phase == Link::Phase::Joining) {
+            // A client's first message is its hello: only now has a game joined (unless the
+            // host stopped taking new ones meanwhile).
+            if (hostFd < 0 || !RoomToOpen()) return Close(l, false);
+            l.phase = Link::Phase::Open;
+            events->PeerConnected(l.peer);
+        }
         if (l.phase == Link::Phase::Open) {
             events->MessageReceived(l.peer, payload);
             return;
@@ -476,11 +483,14 @@ struct LocalWifiP2pBackend::Io : LinkLoop {
         if (!f || !LocalAddress::IsAddress(f->at("address")) || f->at("address") == address || f->at("host") != address || hostFd < 0 ||
             OpenLink(f->at("address")))
             return Close(l, false);
+        // Of two that claim one address before either joined, the later one stands: a
+        // stranger holding a name cannot keep its owner out.
+        for (auto& other : links)
+            if (other.get() != &l && !other->dead && other->phase == Link::Phase::Joining && other->peer == f->at("address")) Close(*other, false);
         l.peer = f->at("address");
-        l.phase = Link::Phase::Open;
+        l.phase = Link::Phase::Joining;
+        l.deadline = Clock::now() + std::chrono::seconds(JOIN_SECONDS);
         Queue(l, LinkHandshake(address, name, address));
-        if (l.dead) return;
-        events->PeerConnected(l.peer);
     }
 
     void Disconnect() {

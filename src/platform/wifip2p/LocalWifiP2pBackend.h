@@ -4,7 +4,9 @@
 // (poll with a wake pipe), started by Initialize and joined by Clear or destruction;
 // main-thread calls hand work to that thread and return at once. Connections carry
 // FrameDecoder frames; the first frame each way is a handshake (protocol version,
-// addresses, names), and a peer that breaks the framing or the handshake is cut off.
+// addresses, names), and a peer that breaks the framing or the handshake is cut off. A
+// client joins the host (onPeerConnected) with its first message after the handshake;
+// until then it has a short deadline and a small quota of its own (see LinkLoop).
 #pragma once
 
 #include <memory>
@@ -20,11 +22,14 @@ class WifiP2pEvents;
 class LocalWifiP2pBackend {
 public:
     static constexpr int HANDSHAKE_SECONDS = 5;     // to connect, negotiate and finish the handshake
+    static constexpr int ACCEPT_HANDSHAKE_MS = 2000;  // an accepted peer's time for its first frame
+    static constexpr int JOIN_SECONDS = 5;          // ...and a client's then for its first message
+    static constexpr int MAX_WAITING = 8;           // accepted peers not joined yet, per socket
     static constexpr int RETRY_MS = 100;            // a client retrying a host that does not listen yet
     static constexpr int ENABLE_MS = 200;           // switching Wi-Fi on when asked
     static constexpr int DISCOVERY_FOUND_MS = 300;  // the first peer reports; a second round follows
     static constexpr int DISCOVERY_MS = 2000;
-    static constexpr int MAX_LINKS = 16;            // connected and connecting peers
+    static constexpr int MAX_LINKS = 16;            // connected peers
     static constexpr std::size_t MAX_PENDING_BYTES = 1 << 20;  // unsent data per connection
 
     explicit LocalWifiP2pBackend(LocalWifiP2pOptions options);
