@@ -169,8 +169,7 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
             if (other.get() != &l && !other->dead && other->phase == Link::Phase::Joining && other->peer == h->address) Close(*other, false);
         l.peer = h->address;
         l.peerName = h->name;
-        l.phase = Link::Phase::Joining;
-        l.deadline = Clock::now() + std::chrono::seconds(JOIN_SECONDS);
+        StartJoining(l, JOIN_SECONDS);
         Queue(l, HandshakeText(uuid, address, name));
     }
 

@@ -24,7 +24,7 @@ public:
     static constexpr int HANDSHAKE_SECONDS = 5;   // to connect to a host and finish the handshake
     static constexpr int ACCEPT_HANDSHAKE_MS = 2000;  // an accepted peer's time for its handshake
     static constexpr int JOIN_SECONDS = 5;        // ...and then for its first message
-    static constexpr int MAX_WAITING = 8;         // accepted peers that have not joined yet
+    static constexpr int MAX_WAITING = 8;         // accepted peers waiting at each step of joining
     static constexpr int GRANT_MS = 200;          // a request's "user consent"
     static constexpr int DISCOVERY_FOUND_MS = 300;
     static constexpr int DISCOVERY_MS = 1500;

@@ -281,7 +281,7 @@ void LinkLoop::Accept(int listenFd, const std::function<std::unique_ptr<Link>()>
             close(fd);
             continue;
         }
-        MakeRoomToWait(listenFd);
+        MakeRoomToWait(listenFd, Link::Phase::Handshake, nullptr);
         l->fd = fd;
         l->phase = Link::Phase::Handshake;
         l->deadline = Clock::now() + std::chrono::milliseconds(mLimits.handshakeMs);
@@ -294,11 +294,17 @@ void LinkLoop::Accept(int listenFd, const std::function<std::unique_ptr<Link>()>
     }
 }
 
-void LinkLoop::MakeRoomToWait(int listenFd) {
+void LinkLoop::StartJoining(Link& l, int seconds) {
+    MakeRoomToWait(l.acceptedOn, Link::Phase::Joining, &l);
+    l.phase = Link::Phase::Joining;
+    l.deadline = Clock::now() + std::chrono::seconds(seconds);
+}
+
+void LinkLoop::MakeRoomToWait(int listenFd, Link::Phase phase, const Link* keep) {
     Link* oldest = nullptr;
     int waiting = 0;
     for (auto& l : links) {
-        if (l->dead || l->acceptedOn != listenFd || l->phase == Link::Phase::Open) continue;
+        if (l->dead || l.get() == keep || l->acceptedOn != listenFd || l->phase != phase) continue;
         ++waiting;
         if (!oldest || l->order < oldest->order) oldest = l.get();
     }

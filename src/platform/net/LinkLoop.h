@@ -4,8 +4,10 @@
 // and hold at most a bounded amount of unsent data. What the frames mean, and who hears of
 // a link going down, is the radio's business: it derives from this and fills in the hooks.
 // An accepted connection has not joined until the radio opens it: until then it has a
-// deadline and a small quota of its own per listening socket, where a newcomer pushes out
-// the oldest, so connections that never introduce themselves cannot keep a real peer out.
+// deadline, and it waits in a small quota of its own per listening socket where a newcomer
+// pushes out the oldest, so connections that never introduce themselves cannot keep a real
+// peer out. Those still owing their handshake and those through it (Joining) wait apart:
+// connections that merely connect cannot push out one that introduced itself.
 #pragma once
 
 #include <chrono>
@@ -90,6 +92,8 @@ public:
     // has already sent is read at once, so a peer that introduces itself straight away is
     // not pushed out by connections that arrive behind it.
     void Accept(int listenFd, const std::function<std::unique_ptr<Link>()>& make);
+    // An accepted link got through its handshake: it has `seconds` more to join.
+    void StartJoining(Link& l, int seconds);
     // Whether one more link may open (the radio asks before it opens an accepted one).
     bool RoomToOpen() const;
     // Starts connecting `l` to 127.0.0.1:port and adds it; null and `err` on failure.
@@ -131,7 +135,8 @@ private:
     void Service(Link& l, short revents);
     void ReadFrom(Link& l);
 
-    void MakeRoomToWait(int listenFd);
+    // Pushes out the oldest link waiting in `phase` on that socket when its quota is full.
+    void MakeRoomToWait(int listenFd, Link::Phase phase, const Link* keep);
 
     const std::string mLabel;
     const Limits mLimits;

@@ -488,8 +488,7 @@ struct LocalWifiP2pBackend::Io : LinkLoop {
         for (auto& other : links)
             if (other.get() != &l && !other->dead && other->phase == Link::Phase::Joining && other->peer == f->at("address")) Close(*other, false);
         l.peer = f->at("address");
-        l.phase = Link::Phase::Joining;
-        l.deadline = Clock::now() + std::chrono::seconds(JOIN_SECONDS);
+        StartJoining(l, JOIN_SECONDS);
         Queue(l, LinkHandshake(address, name, address));
     }
 

@@ -24,7 +24,7 @@ public:
     static constexpr int HANDSHAKE_SECONDS = 5;     // to connect, negotiate and finish the handshake
     static constexpr int ACCEPT_HANDSHAKE_MS = 2000;  // an accepted peer's time for its first frame
     static constexpr int JOIN_SECONDS = 5;          // ...and a client's then for its first message
-    static constexpr int MAX_WAITING = 8;           // accepted peers not joined yet, per socket
+    static constexpr int MAX_WAITING = 8;           // accepted peers waiting at each step, per socket
     static constexpr int RETRY_MS = 100;            // a client retrying a host that does not listen yet
     static constexpr int ENABLE_MS = 200;           // switching Wi-Fi on when asked
     static constexpr int DISCOVERY_FOUND_MS = 300;  // the first peer reports; a second round follows
