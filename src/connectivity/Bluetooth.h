@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "connectivity/JoiningPeers.h"
+#include "platform/AndroidCodes.h"
 #include "platform/AndroidJavaObject.h"
 #include "platform/AndroidJavaProxy.h"
 
@@ -24,13 +25,14 @@ public:
     static constexpr const char* CALLBACK_INTERFACE = "com.korvane.library.bluetooth.Bluetooth$Callback";
     static constexpr const char* SERVICE_NAME = "Quenlit";
 
-    static constexpr int STATE_OFF = 10;
-    static constexpr int STATE_TURNING_ON = 11;
-    static constexpr int STATE_ON = 12;
-    static constexpr int STATE_TURNING_OFF = 13;
-    static constexpr int SCAN_MODE_NONE = 20;
-    static constexpr int SCAN_MODE_CONNECTABLE = 21;
-    static constexpr int SCAN_MODE_CONNECTABLE_DISCOVERABLE = 23;
+    using Adapter = platform::BluetoothAdapter;
+    static constexpr int STATE_OFF = Adapter::STATE_OFF;
+    static constexpr int STATE_TURNING_ON = Adapter::STATE_TURNING_ON;
+    static constexpr int STATE_ON = Adapter::STATE_ON;
+    static constexpr int STATE_TURNING_OFF = Adapter::STATE_TURNING_OFF;
+    static constexpr int SCAN_MODE_NONE = Adapter::SCAN_MODE_NONE;
+    static constexpr int SCAN_MODE_CONNECTABLE = Adapter::SCAN_MODE_CONNECTABLE;
+    static constexpr int SCAN_MODE_CONNECTABLE_DISCOVERABLE = Adapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE;
     static constexpr int DISCOVERABLE_SECONDS = 120;
 
     struct Device {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "connectivity/JoiningPeers.h"
+#include "platform/AndroidCodes.h"
 #include "platform/AndroidJavaObject.h"
 #include "platform/AndroidJavaProxy.h"
 
@@ -26,18 +27,20 @@ public:
     // machine can pick free ports. This is its default.
     static constexpr int PORT = 28363;
 
-    static constexpr int WIFI_STATE_DISABLING = 0;
-    static constexpr int WIFI_STATE_DISABLED = 1;
-    static constexpr int WIFI_STATE_ENABLING = 2;
-    static constexpr int WIFI_STATE_ENABLED = 3;
-    static constexpr int WIFI_STATE_UNKNOWN = 4;
-    static constexpr int WIFI_P2P_STATE_DISABLED = 1;
-    static constexpr int WIFI_P2P_STATE_ENABLED = 2;
-    static constexpr int WIFI_P2P_DISCOVERY_STOPPED = 1;
-    static constexpr int WIFI_P2P_DISCOVERY_STARTED = 2;
-    static constexpr int FAILURE_REASON_ERROR = 0;
-    static constexpr int FAILURE_REASON_P2P_UNSUPPORTED = 1;
-    static constexpr int FAILURE_REASON_BUSY = 2;
+    using Wifi = platform::WifiManager;
+    using P2p = platform::WifiP2pManager;
+    static constexpr int WIFI_STATE_DISABLING = Wifi::WIFI_STATE_DISABLING;
+    static constexpr int WIFI_STATE_DISABLED = Wifi::WIFI_STATE_DISABLED;
+    static constexpr int WIFI_STATE_ENABLING = Wifi::WIFI_STATE_ENABLING;
+    static constexpr int WIFI_STATE_ENABLED = Wifi::WIFI_STATE_ENABLED;
+    static constexpr int WIFI_STATE_UNKNOWN = Wifi::WIFI_STATE_UNKNOWN;
+    static constexpr int WIFI_P2P_STATE_DISABLED = P2p::WIFI_P2P_STATE_DISABLED;
+    static constexpr int WIFI_P2P_STATE_ENABLED = P2p::WIFI_P2P_STATE_ENABLED;
+    static constexpr int WIFI_P2P_DISCOVERY_STOPPED = P2p::WIFI_P2P_DISCOVERY_STOPPED;
+    static constexpr int WIFI_P2P_DISCOVERY_STARTED = P2p::WIFI_P2P_DISCOVERY_STARTED;
+    static constexpr int FAILURE_REASON_ERROR = P2p::ERROR;
+    static constexpr int FAILURE_REASON_P2P_UNSUPPORTED = P2p::P2P_UNSUPPORTED;
+    static constexpr int FAILURE_REASON_BUSY = P2p::BUSY;
     static constexpr int PROBLEMS_BEFORE_RESTART_OFFER = 3;
 
     struct Device {

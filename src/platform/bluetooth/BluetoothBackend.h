@@ -19,8 +19,8 @@ public:
 
     virtual void Initialize(std::shared_ptr<BluetoothEvents> events, const std::string& serviceName, const std::string& serviceUuid) = 0;
     virtual bool IsAvailable() = 0;
-    virtual int GetState() = 0;     // 10-13, or -1 without an adapter
-    virtual int GetScanMode() = 0;  // 20, 21, 23, or -1 without an adapter
+    virtual int GetState() = 0;     // a BluetoothAdapter STATE_..., or NO_ADAPTER
+    virtual int GetScanMode() = 0;  // a BluetoothAdapter SCAN_MODE_..., or NO_ADAPTER
     virtual bool IsDiscovering() = 0;
     virtual std::string GetAddress() = 0;
     virtual std::string GetName() = 0;

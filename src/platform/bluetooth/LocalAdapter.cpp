@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/AndroidCodes.h"
 #include "platform/bluetooth/Rendezvous.h"
 
 namespace quenlit::platform {
@@ -43,9 +44,9 @@ void LocalAdapter::SetAllEnabled(bool on) {
 }
 
 LocalAdapter::LocalAdapter(bool on, int scanMode, bool needsLocationPermission)
-    : mState(on ? 12 : 10), mScanMode(on ? scanMode : 20), mNeedsLocationPermission(needsLocationPermission) {
+    : mState(on ? BluetoothAdapter::STATE_ON : BluetoothAdapter::STATE_OFF), mScanMode(on ? scanMode : BluetoothAdapter::SCAN_MODE_NONE), mNeedsLocationPermission(needsLocationPermission) {
     // Set up as discoverable: it stays so until something changes it.
-    mDiscoverableForever = on && scanMode == 23;
+    mDiscoverableForever = on && scanMode == BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE;
 }
 
 int LocalAdapter::state() {
@@ -62,20 +63,20 @@ int LocalAdapter::scanMode() {
 std::int64_t LocalAdapter::discoverableUntilMs() {
     std::lock_guard<std::mutex> lock(mMutex);
     ExpireLocked();
-    if (mScanMode != 23) return 0;
+    if (mScanMode != BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE) return 0;
     return mDiscoverableForever ? INT64_MAX / 2 : mDiscoverableUntilMs;
 }
 
 std::optional<std::chrono::steady_clock::time_point> LocalAdapter::discoverableDeadline() {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mScanMode != 23 || mDiscoverableForever) return std::nullopt;
+    if (mScanMode != BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE || mDiscoverableForever) return std::nullopt;
     return mDiscoverableUntil;
 }
 
 void LocalAdapter::SetScanModeLocked(int mode) {
     int previous = mScanMode;
     mScanMode = mode;
-    if (mode != 23) mDiscoverableForever = false;
+    if (mode != BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE) mDiscoverableForever = false;
     for (Listener* l : mListeners) l->AdapterScanModeChanged(mode, previous);
 }
 
@@ -84,34 +85,34 @@ void LocalAdapter::SetEnabled(bool on) {
     auto tell = [this](int state, int previous) {
         for (Listener* l : mListeners) l->AdapterStateChanged(state, previous);
     };
-    if (on && mState == 10) {
-        mState = 11;
-        tell(11, 10);
-        mState = 12;
-        tell(12, 11);
-        SetScanModeLocked(21);
-    } else if (!on && mState == 12) {
-        mState = 13;
-        tell(13, 12);
-        SetScanModeLocked(20);
-        mState = 10;
-        tell(10, 13);
+    if (on && mState == BluetoothAdapter::STATE_OFF) {
+        mState = BluetoothAdapter::STATE_TURNING_ON;
+        tell(BluetoothAdapter::STATE_TURNING_ON, BluetoothAdapter::STATE_OFF);
+        mState = BluetoothAdapter::STATE_ON;
+        tell(BluetoothAdapter::STATE_ON, BluetoothAdapter::STATE_TURNING_ON);
+        SetScanModeLocked(BluetoothAdapter::SCAN_MODE_CONNECTABLE);
+    } else if (!on && mState == BluetoothAdapter::STATE_ON) {
+        mState = BluetoothAdapter::STATE_TURNING_OFF;
+        tell(BluetoothAdapter::STATE_TURNING_OFF, BluetoothAdapter::STATE_ON);
+        SetScanModeLocked(BluetoothAdapter::SCAN_MODE_NONE);
+        mState = BluetoothAdapter::STATE_OFF;
+        tell(BluetoothAdapter::STATE_OFF, BluetoothAdapter::STATE_TURNING_OFF);
     }
 }
 
 bool LocalAdapter::MakeDiscoverable(int seconds) {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mState != 12) return false;
+    if (mState != BluetoothAdapter::STATE_ON) return false;
     mDiscoverableForever = false;
     mDiscoverableUntil = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     mDiscoverableUntilMs = Rendezvous::NowMs() + std::int64_t{seconds} * 1000;
     // Told even when it already was discoverable: the request's outcome always arrives.
-    SetScanModeLocked(23);
+    SetScanModeLocked(BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE);
     return true;
 }
 
 void LocalAdapter::ExpireLocked() {
-    if (mScanMode == 23 && !mDiscoverableForever && std::chrono::steady_clock::now() >= mDiscoverableUntil) SetScanModeLocked(21);
+    if (mScanMode == BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE && !mDiscoverableForever && std::chrono::steady_clock::now() >= mDiscoverableUntil) SetScanModeLocked(BluetoothAdapter::SCAN_MODE_CONNECTABLE);
 }
 
 void LocalAdapter::CheckDiscoverableExpired() {

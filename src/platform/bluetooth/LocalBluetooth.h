@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "platform/AndroidCodes.h"
+
 namespace engine {
 class World;
 }
@@ -21,7 +23,8 @@ struct LocalBluetoothOptions {
     std::string name;                      // this device's name; empty: the computer's host name
     std::string rendezvousDir;             // empty: Rendezvous::DefaultDir()
     bool adapterOn = true;                 // the adapter's state when the device first appears
-    int scanMode = 21;                     // its scan mode then (23: discoverable until changed)
+    // Its scan mode then (discoverable: until something changes it).
+    int scanMode = BluetoothAdapter::SCAN_MODE_CONNECTABLE;
     std::string serviceUuid;               // empty: the one the game passes to "initialize"
     bool lan = false;                      // other machines on the LAN (not available yet)
     bool needsLocationPermission = false;  // discovery asks for the permission first

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/AndroidCodes.h"
 #include "platform/bluetooth/BluetoothEvents.h"
 #include "platform/bluetooth/LocalAdapter.h"
 #include "platform/bluetooth/Rendezvous.h"
@@ -96,7 +97,7 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
 
     void AdapterStateChanged(int state, int previous) override {
         events->StateChanged(state, previous);
-        if (state == 13) Post([this] { AdapterOff(); });
+        if (state == BluetoothAdapter::STATE_TURNING_OFF) Post([this] { AdapterOff(); });
     }
     void AdapterScanModeChanged(int mode, int previous) override {
         events->ScanModeChanged(mode, previous);
@@ -219,7 +220,7 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
     }
 
     void StartHost() {
-        if (adapter->state() != 12) {
+        if (adapter->state() != BluetoothAdapter::STATE_ON) {
             events->Error("Bluetooth", "startHost", "Bluetooth is off");
             return;
         }
@@ -251,7 +252,7 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
         // One host at a time: a new attempt replaces the one under way.
         CloseLinks(true);
         std::optional<Rendezvous::Record> record;
-        if (adapter->state() == 12 && Rendezvous::IsAddress(host) && host != address) record = rendezvous->Find(host);
+        if (adapter->state() == BluetoothAdapter::STATE_ON && Rendezvous::IsAddress(host) && host != address) record = rendezvous->Find(host);
         if (!record) {
             events->ConnectFailed(host);
             return;
@@ -270,7 +271,7 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
     }
 
     void Discover() {
-        if (adapter->state() != 12) {
+        if (adapter->state() != BluetoothAdapter::STATE_ON) {
             // Nothing can be found, but the screen still hears that the search is over.
             events->DiscoveryFinished();
             return;
@@ -298,7 +299,7 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
     }
 
     void QueryPaired() {
-        if (adapter->state() != 12) return;
+        if (adapter->state() != BluetoothAdapter::STATE_ON) return;
         for (const Rendezvous::Peer& p : rendezvous->Paired(address))
             if (auto r = rendezvous->Find(p.address)) events->QueryPairedDevice(p.address, r->name);
     }
@@ -348,8 +349,8 @@ void LocalBluetoothBackend::RequestEnable() {
     Io* io = mIo.get();
     io->Post([io] {
         io->After(GRANT_MS, [io] {
-            if (io->adapter->state() == 12)
-                io->events->StateChanged(12, 12);  // the outcome always arrives, even with nothing to do
+            if (io->adapter->state() == BluetoothAdapter::STATE_ON)
+                io->events->StateChanged(BluetoothAdapter::STATE_ON, BluetoothAdapter::STATE_ON);  // the outcome always arrives, even with nothing to do
             else
                 io->adapter->SetEnabled(true);
         });
@@ -358,7 +359,7 @@ void LocalBluetoothBackend::RequestEnable() {
 
 void LocalBluetoothBackend::RequestDiscoverable(int seconds) {
     // As Android reads the extra: out of range means the default.
-    int duration = seconds <= 0 || seconds > 3600 ? 120 : seconds;
+    int duration = seconds <= 0 || seconds > BluetoothAdapter::MAX_DISCOVERABLE_SECONDS ? BluetoothAdapter::DEFAULT_DISCOVERABLE_SECONDS : seconds;
     Io* io = mIo.get();
     io->Post([io, duration] { io->After(GRANT_MS, [io, duration] { io->adapter->MakeDiscoverable(duration); }); });
 }

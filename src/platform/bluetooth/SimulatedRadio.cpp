@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/AndroidCodes.h"
 #include "platform/bluetooth/BluetoothBackend.h"
 #include "platform/bluetooth/BluetoothEvents.h"
 #include "platform/bluetooth/BluetoothPlugin.h"
@@ -24,8 +25,8 @@ struct SimulatedRadio::Core {
         std::string address;
         std::string name;
         DeviceOptions options;
-        int state = 12;
-        int scanMode = 21;
+        int state = BluetoothAdapter::STATE_ON;
+        int scanMode = BluetoothAdapter::SCAN_MODE_CONNECTABLE;
         bool locationGranted = false;
         std::vector<std::string> paired;  // in pairing order
         Events events;                    // the device's current plugin, or none
@@ -175,35 +176,35 @@ struct SimulatedRadio::Core {
 
     void TurnOn(Device& d, bool reportWhenOn) {
         if (!d.options.available) return;
-        if (d.state == 12) {
+        if (d.state == BluetoothAdapter::STATE_ON) {
             // The request's outcome always arrives, even when there was nothing to do.
-            if (reportWhenOn && d.events) d.events->StateChanged(12, 12);
+            if (reportWhenOn && d.events) d.events->StateChanged(BluetoothAdapter::STATE_ON, BluetoothAdapter::STATE_ON);
             return;
         }
         int previous = d.state;
-        d.state = 11;
-        if (d.events) d.events->StateChanged(11, previous);
-        d.state = 12;
-        if (d.events) d.events->StateChanged(12, 11);
+        d.state = BluetoothAdapter::STATE_TURNING_ON;
+        if (d.events) d.events->StateChanged(BluetoothAdapter::STATE_TURNING_ON, previous);
+        d.state = BluetoothAdapter::STATE_ON;
+        if (d.events) d.events->StateChanged(BluetoothAdapter::STATE_ON, BluetoothAdapter::STATE_TURNING_ON);
         int previousMode = d.scanMode;
-        d.scanMode = 21;
-        if (d.events) d.events->ScanModeChanged(21, previousMode);
+        d.scanMode = BluetoothAdapter::SCAN_MODE_CONNECTABLE;
+        if (d.events) d.events->ScanModeChanged(BluetoothAdapter::SCAN_MODE_CONNECTABLE, previousMode);
     }
     void TurnOff(Device& d) {
-        if (!d.options.available || d.state == 10) return;
+        if (!d.options.available || d.state == BluetoothAdapter::STATE_OFF) return;
         int previous = d.state;
-        d.state = 13;
-        if (d.events) d.events->StateChanged(13, previous);
+        d.state = BluetoothAdapter::STATE_TURNING_OFF;
+        if (d.events) d.events->StateChanged(BluetoothAdapter::STATE_TURNING_OFF, previous);
         DropAllLinks(d.address);
         d.hosting = d.accepting = d.discovering = false;
         ++d.discoveryGen;
         ++d.discoverableGen;
         ++d.connectGen;
         int previousMode = d.scanMode;
-        d.scanMode = 20;
-        if (d.events) d.events->ScanModeChanged(20, previousMode);
-        d.state = 10;
-        if (d.events) d.events->StateChanged(10, 13);
+        d.scanMode = BluetoothAdapter::SCAN_MODE_NONE;
+        if (d.events) d.events->ScanModeChanged(BluetoothAdapter::SCAN_MODE_NONE, previousMode);
+        d.state = BluetoothAdapter::STATE_OFF;
+        if (d.events) d.events->StateChanged(BluetoothAdapter::STATE_OFF, BluetoothAdapter::STATE_TURNING_OFF);
     }
 };
 
@@ -233,11 +234,11 @@ public:
     }
     int GetState() override {
         Core::Device* d = Mine();
-        return d && d->options.available ? d->state : -1;
+        return d && d->options.available ? d->state : BluetoothAdapter::NO_ADAPTER;
     }
     int GetScanMode() override {
         Core::Device* d = Mine();
-        return d && d->options.available ? d->scanMode : -1;
+        return d && d->options.available ? d->scanMode : BluetoothAdapter::NO_ADAPTER;
     }
     bool IsDiscovering() override {
         Core::Device* d = Mine();
@@ -269,28 +270,28 @@ public:
         Core::Device* d = Mine();
         if (!d || !d->options.available) return;
         // As Android reads the extra: out of range means the default.
-        int duration = seconds <= 0 || seconds > 3600 ? 120 : seconds;
+        int duration = seconds <= 0 || seconds > BluetoothAdapter::MAX_DISCOVERABLE_SECONDS ? BluetoothAdapter::DEFAULT_DISCOVERABLE_SECONDS : seconds;
         Core* core = mCore.get();
         std::string address = mAddress;
         auto ev = mEvents;
         mCore->At(SimulatedRadio::GRANT_SECONDS, [core, address, ev, duration] {
             Core::Device* dev = core->Find(address);
-            if (!dev || dev->events != ev || dev->state != 12) return;
+            if (!dev || dev->events != ev || dev->state != BluetoothAdapter::STATE_ON) return;
             int previous = dev->scanMode;
-            dev->scanMode = 23;
+            dev->scanMode = BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE;
             std::uint64_t gen = ++dev->discoverableGen;
-            ev->ScanModeChanged(23, previous);
+            ev->ScanModeChanged(BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE, previous);
             core->At(duration, [core, address, gen] {
                 Core::Device* later = core->Find(address);
-                if (!later || later->discoverableGen != gen || later->scanMode != 23) return;
-                later->scanMode = 21;
-                if (later->events) later->events->ScanModeChanged(21, 23);
+                if (!later || later->discoverableGen != gen || later->scanMode != BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE) return;
+                later->scanMode = BluetoothAdapter::SCAN_MODE_CONNECTABLE;
+                if (later->events) later->events->ScanModeChanged(BluetoothAdapter::SCAN_MODE_CONNECTABLE, BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE);
             });
         });
     }
     void QueryPairedDevices() override {
         Core::Device* d = Mine();
-        if (!d || d->state != 12) return;
+        if (!d || d->state != BluetoothAdapter::STATE_ON) return;
         for (const std::string& p : d->paired) {
             Core::Device* other = mCore->Find(p);
             mEvents->QueryPairedDevice(p, other ? other->name : p);
@@ -301,7 +302,7 @@ public:
         if (!d || !d->options.available) return;
         Core* core = mCore.get();
         auto ev = mEvents;
-        if (d->state != 12) {
+        if (d->state != BluetoothAdapter::STATE_ON) {
             // Nothing can be found, but the screen still hears that the search is over.
             core->At(SimulatedRadio::NOTICE_SECONDS, [ev] { ev->DiscoveryFinished(); });
             return;
@@ -317,7 +318,7 @@ public:
             Core::Device* dev = core->Find(address);
             if (!dev || dev->discoveryGen != gen) return;
             for (auto& [a, other] : core->devices)
-                if (a != address && other.options.available && other.state == 12 && other.scanMode == 23) ev->DeviceFound(a, other.name);
+                if (a != address && other.options.available && other.state == BluetoothAdapter::STATE_ON && other.scanMode == BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE) ev->DeviceFound(a, other.name);
         });
         core->At(SimulatedRadio::DISCOVERY_SECONDS, [core, address, gen, ev] {
             Core::Device* dev = core->Find(address);
@@ -337,7 +338,7 @@ public:
     void StartHost() override {
         Core::Device* d = Mine();
         if (!d) return;
-        if (d->state != 12) {
+        if (d->state != BluetoothAdapter::STATE_ON) {
             mEvents->Error("Bluetooth", "startHost", "Bluetooth is off");
             return;
         }
@@ -369,8 +370,8 @@ public:
             if (!c || c->events != ev || c->connectGen != gen) return;
             Core::Device* h = core->Find(hostAddress);
             bool clientFree = std::none_of(core->links.begin(), core->links.end(), [&](const Core::Link& l) { return l.client == address; });
-            bool ok = c->state == 12 && clientFree && h && h != c && h->options.available && h->state == 12 && h->hosting && h->accepting &&
-                      h->events && (h->scanMode == 21 || h->scanMode == 23) && h->uuid == c->uuid && !core->FindLink(address, hostAddress);
+            bool ok = c->state == BluetoothAdapter::STATE_ON && clientFree && h && h != c && h->options.available && h->state == BluetoothAdapter::STATE_ON && h->hosting && h->accepting &&
+                      h->events && (h->scanMode == BluetoothAdapter::SCAN_MODE_CONNECTABLE || h->scanMode == BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE) && h->uuid == c->uuid && !core->FindLink(address, hostAddress);
             if (!ok) {
                 ev->ConnectFailed(hostAddress);
                 return;

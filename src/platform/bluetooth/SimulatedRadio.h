@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/AndroidCodes.h"
 #include "platform/JavaBridge.h"
 
 namespace engine {
@@ -37,8 +38,8 @@ public:
         double maxDelay = 0.05;
     };
     struct DeviceOptions {
-        int adapterState = 12;
-        int scanMode = 21;
+        int adapterState = BluetoothAdapter::STATE_ON;
+        int scanMode = BluetoothAdapter::SCAN_MODE_CONNECTABLE;
         bool available = true;
         bool needsLocationPermission = false;
         bool hideAddress = true;  // "getAddress" answers the placeholder, as phones do

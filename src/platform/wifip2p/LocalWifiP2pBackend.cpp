@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/AndroidCodes.h"
 #include "platform/net/LinkLoop.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/wifip2p/WifiP2pEvents.h"
@@ -26,11 +27,11 @@ namespace {
 constexpr const char* LINK_HEADER = "quenlit-wifi 1";
 constexpr const char* GROUP_HEADER = "quenlit-wifi-group 1";
 
-// Android's values.
-constexpr int WIFI_DISABLING = 0, WIFI_DISABLED = 1, WIFI_ENABLING = 2, WIFI_ENABLED = 3;
-constexpr int DISCOVERY_STOPPED = 1, DISCOVERY_STARTED = 2;
-constexpr int REASON_ERROR = 0, REASON_BUSY = 2;
-constexpr int DEVICE_AVAILABLE = 3, DEVICE_UNAVAILABLE = 4;
+constexpr int WIFI_DISABLING = WifiManager::WIFI_STATE_DISABLING, WIFI_DISABLED = WifiManager::WIFI_STATE_DISABLED;
+constexpr int WIFI_ENABLING = WifiManager::WIFI_STATE_ENABLING, WIFI_ENABLED = WifiManager::WIFI_STATE_ENABLED;
+constexpr int DISCOVERY_STOPPED = WifiP2pManager::WIFI_P2P_DISCOVERY_STOPPED, DISCOVERY_STARTED = WifiP2pManager::WIFI_P2P_DISCOVERY_STARTED;
+constexpr int REASON_ERROR = WifiP2pManager::ERROR, REASON_BUSY = WifiP2pManager::BUSY;
+constexpr int DEVICE_AVAILABLE = WifiP2pDevice::AVAILABLE, DEVICE_UNAVAILABLE = WifiP2pDevice::UNAVAILABLE;
 
 using Fields = std::map<std::string, std::string>;
 
