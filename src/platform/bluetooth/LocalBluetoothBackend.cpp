@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "platform/AndroidCodes.h"
 #include "platform/bluetooth/BluetoothEvents.h"
 #include "platform/bluetooth/LocalAdapter.h"
 #include "platform/bluetooth/Rendezvous.h"
 #include "platform/net/LinkLoop.h"
+#include "platform/net/RecordText.h"
 
 namespace quenlit::platform {
 
@@ -36,32 +36,13 @@ struct Handshake {
 };
 
 std::string HandshakeText(const std::string& uuid, const std::string& address, const std::string& name) {
-    return std::string(HANDSHAKE_HEADER) + "\nuuid=" + uuid + "\naddress=" + address + "\nname=" + name + "\n";
+    return RecordText::Write(HANDSHAKE_HEADER, {{"uuid", uuid}, {"address", address}, {"name", name}});
 }
 
-// Exactly the header and the three fields, each once.
 std::optional<Handshake> ParseHandshake(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != HANDSHAKE_HEADER) return std::nullopt;
-    Handshake h;
-    int seen = 0;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return std::nullopt;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "uuid" && !(seen & 1)) {
-            h.uuid = Lower(value), seen |= 1;
-        } else if (key == "address" && !(seen & 2) && Rendezvous::IsAddress(value)) {
-            h.address = value, seen |= 2;
-        } else if (key == "name" && !(seen & 4)) {
-            h.name = Rendezvous::CleanName(value), seen |= 4;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (seen != 7) return std::nullopt;
-    return h;
+    auto f = RecordText::Read(text, HANDSHAKE_HEADER, {"uuid", "address", "name"});
+    if (!f || !Rendezvous::IsAddress(f->at("address"))) return std::nullopt;
+    return Handshake{Lower(f->at("uuid")), f->at("address"), Rendezvous::CleanName(f->at("name"))};
 }
 
 }  // namespace

@@ -7,11 +7,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 
-#include "engine/ParseInt.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/net/PrivateFolder.h"
+#include "platform/net/RecordText.h"
 
 namespace quenlit::platform {
 
@@ -26,15 +25,6 @@ std::string FileKey(const std::string& address) {
     std::string key = address;
     std::replace(key.begin(), key.end(), ':', '-');
     return key;
-}
-
-bool ParseInt(const std::string& s, long long min, long long max, long long& out) {
-    if (s.empty() || s.size() > 19) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    std::optional<long long> v = engine::ParseInt<long long>(s, min, max);
-    if (v) out = *v;
-    return v.has_value();
 }
 
 }  // namespace
@@ -65,15 +55,13 @@ std::optional<std::string> Rendezvous::ReadSmallFile(const std::string& path) co
 
 bool Rendezvous::Publish(const Record& r) {
     if (!ok() || !IsAddress(r.address)) return false;
-    std::ostringstream out;
-    out << RECORD_HEADER << '\n'
-        << "address=" << r.address << '\n'
-        << "name=" << CleanName(r.name) << '\n'
-        << "uuid=" << r.uuid << '\n'
-        << "port=" << r.port << '\n'
-        << "discoverable_until=" << r.discoverableUntilMs << '\n'
-        << "pid=" << r.pid << '\n';
-    return WriteAtomically(RecordPath(r.address), out.str());
+    const std::string text = RecordText::Write(RECORD_HEADER, {{"address", r.address},
+                                                               {"name", CleanName(r.name)},
+                                                               {"uuid", r.uuid},
+                                                               {"port", std::to_string(r.port)},
+                                                               {"discoverable_until", std::to_string(r.discoverableUntilMs)},
+                                                               {"pid", std::to_string(r.pid)}});
+    return WriteAtomically(RecordPath(r.address), text);
 }
 
 void Rendezvous::Withdraw(const std::string& address) {
@@ -81,33 +69,19 @@ void Rendezvous::Withdraw(const std::string& address) {
 }
 
 std::optional<Rendezvous::Record> Rendezvous::ParseRecord(const std::string& text) const {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != RECORD_HEADER) return std::nullopt;
+    auto f = RecordText::Read(text, RECORD_HEADER, {"address", "name", "uuid", "port", "discoverable_until", "pid"});
+    if (!f) return std::nullopt;
+    auto port = RecordText::Number(f->at("port"), 1, 65535);
+    auto until = RecordText::Number(f->at("discoverable_until"), 0, INT64_MAX);
+    auto pid = RecordText::Number(f->at("pid"), 1, 0x7FFFFFFF);
+    if (!IsAddress(f->at("address")) || f->at("uuid").size() > 64 || !port || !until || !pid) return std::nullopt;
     Record r;
-    bool seen[6] = {};
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return std::nullopt;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        long long v = 0;
-        if (key == "address" && IsAddress(value)) {
-            r.address = value, seen[0] = true;
-        } else if (key == "name") {
-            r.name = CleanName(value), seen[1] = true;
-        } else if (key == "uuid" && value.size() <= 64) {
-            r.uuid = value, seen[2] = true;
-        } else if (key == "port" && ParseInt(value, 1, 65535, v)) {
-            r.port = static_cast<int>(v), seen[3] = true;
-        } else if (key == "discoverable_until" && ParseInt(value, 0, INT64_MAX, v)) {
-            r.discoverableUntilMs = v, seen[4] = true;
-        } else if (key == "pid" && ParseInt(value, 1, 0x7FFFFFFF, v)) {
-            r.pid = static_cast<long>(v), seen[5] = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!std::all_of(std::begin(seen), std::end(seen), [](bool b) { return b; })) return std::nullopt;
+    r.address = f->at("address");
+    r.name = CleanName(f->at("name"));
+    r.uuid = f->at("uuid");
+    r.port = static_cast<int>(*port);
+    r.discoverableUntilMs = *until;
+    r.pid = static_cast<long>(*pid);
     return r;
 }
 

@@ -12,11 +12,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include "platform/AndroidCodes.h"
 #include "platform/net/LinkLoop.h"
 #include "platform/net/LocalAddress.h"
+#include "platform/net/RecordText.h"
 #include "platform/wifip2p/WifiP2pEvents.h"
 #include "platform/wifip2p/WifiRendezvous.h"
 
@@ -33,27 +33,10 @@ constexpr int DISCOVERY_STOPPED = WifiP2pManager::WIFI_P2P_DISCOVERY_STOPPED, DI
 constexpr int REASON_ERROR = WifiP2pManager::ERROR, REASON_BUSY = WifiP2pManager::BUSY;
 constexpr int DEVICE_AVAILABLE = WifiP2pDevice::AVAILABLE, DEVICE_UNAVAILABLE = WifiP2pDevice::UNAVAILABLE;
 
-using Fields = std::map<std::string, std::string>;
-
-// The header line, then exactly the keys asked for, each once.
-std::optional<Fields> ParseFields(const std::string& text, const char* header, std::initializer_list<const char*> keys) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != header) return std::nullopt;
-    Fields f;
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return std::nullopt;
-        std::string key = line.substr(0, eq);
-        if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) == keys.end()) return std::nullopt;
-        if (!f.emplace(key, line.substr(eq + 1)).second) return std::nullopt;
-    }
-    if (f.size() != keys.size()) return std::nullopt;
-    return f;
-}
+using Fields = RecordText::Fields;
 
 std::string LinkHandshake(const std::string& address, const std::string& name, const std::string& host) {
-    return std::string(LINK_HEADER) + "\naddress=" + address + "\nname=" + name + "\nhost=" + host + "\n";
+    return RecordText::Write(LINK_HEADER, {{"address", address}, {"name", name}, {"host", host}});
 }
 
 bool ValidPort(int port) { return port >= 1 && port <= 65535; }
@@ -331,18 +314,18 @@ struct LocalWifiP2pBackend::Io : LinkLoop {
         int err = 0;
         LinkLoop::Link* link = LinkLoop::Connect(std::move(l), record->controlPort, err);
         if (!link) return events->Failure("connect", REASON_ERROR);
-        Queue(*link, std::string(GROUP_HEADER) + "\naddress=" + address + "\nname=" + name + "\nowner=" + (group == Group::Owner ? "1" : "0") + "\n");
+        Queue(*link, RecordText::Write(GROUP_HEADER, {{"address", address}, {"name", name}, {"owner", group == Group::Owner ? "1" : "0"}}));
     }
 
     // A peer asks to form a group with us (see LocalWifiP2p for the rule).
     void AnswerNegotiation(Link& l, const std::string& payload) {
-        std::optional<Fields> f = ParseFields(payload, GROUP_HEADER, {"address", "name", "owner"});
+        std::optional<Fields> f = RecordText::Read(payload, GROUP_HEADER, {"address", "name", "owner"});
         if (!f || !LocalAddress::IsAddress(f->at("address")) || f->at("address") == address) return Close(l, false);
         const std::string peer = f->at("address");
         const bool peerOwns = f->at("owner") == "1";
         std::string owner;
         if (group == Group::Member || (group == Group::Owner && peerOwns)) {
-            Queue(l, std::string(GROUP_HEADER) + "\nbusy=1\n");
+            Queue(l, RecordText::Write(GROUP_HEADER, {{"busy", "1"}}));
             return;
         }
         if (group == Group::Owner) {
@@ -357,14 +340,14 @@ struct LocalWifiP2pBackend::Io : LinkLoop {
                 events->GroupFormed(false, peer);
             }
         }
-        Queue(l, std::string(GROUP_HEADER) + "\nowner=" + owner + "\n");
+        Queue(l, RecordText::Write(GROUP_HEADER, {{"owner", owner}}));
     }
 
     void NegotiationAnswered(Link& l, const std::string& payload) {
         const std::string peer = l.peer;
         Close(l, false);
-        if (ParseFields(payload, GROUP_HEADER, {"busy"})) return events->Failure("connect", REASON_BUSY);
-        std::optional<Fields> f = ParseFields(payload, GROUP_HEADER, {"owner"});
+        if (RecordText::Read(payload, GROUP_HEADER, {"busy"})) return events->Failure("connect", REASON_BUSY);
+        std::optional<Fields> f = RecordText::Read(payload, GROUP_HEADER, {"owner"});
         if (f && f->at("owner") == address) {
             if (group != Group::Owner) SetGroup(Group::Owner, address);
             events->GroupFormed(true, address);
@@ -471,7 +454,7 @@ struct LocalWifiP2pBackend::Io : LinkLoop {
             events->MessageReceived(l.peer, payload);
             return;
         }
-        std::optional<Fields> f = ParseFields(payload, LINK_HEADER, {"address", "name", "host"});
+        std::optional<Fields> f = RecordText::Read(payload, LINK_HEADER, {"address", "name", "host"});
         if (l.kind == Link::Kind::ToHost) {
             if (!f || f->at("address") != l.peer || f->at("host") != l.peer) return Close(l, true);
             l.phase = Link::Phase::Open;

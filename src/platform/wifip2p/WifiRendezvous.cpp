@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
 
-#include "engine/ParseInt.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/net/PrivateFolder.h"
+#include "platform/net/RecordText.h"
 
 namespace quenlit::platform {
 
@@ -23,13 +22,6 @@ std::string FileName(const std::string& address) {
     std::string key = address;
     std::replace(key.begin(), key.end(), ':', '-');
     return "dev-" + key + ".rec";
-}
-
-bool ParseInt(const std::string& s, long long min, long long max, long long& out) {
-    if (s.empty() || s.size() > 10 || !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) return false;
-    std::optional<long long> v = engine::ParseInt<long long>(s, min, max);
-    if (v) out = *v;
-    return v.has_value();
 }
 
 }  // namespace
@@ -46,15 +38,13 @@ std::string WifiRendezvous::RecordPath(const std::string& address) const { retur
 
 bool WifiRendezvous::Publish(const Record& r) {
     if (!ok() || !LocalAddress::IsAddress(r.address)) return false;
-    std::ostringstream out;
-    out << RECORD_HEADER << '\n'
-        << "address=" << r.address << '\n'
-        << "name=" << LocalAddress::CleanName(r.name, MAX_NAME_BYTES) << '\n'
-        << "pid=" << r.pid << '\n'
-        << "owner=" << (r.groupOwner ? 1 : 0) << '\n'
-        << "port=" << r.hostPort << '\n'
-        << "control=" << r.controlPort << '\n';
-    return PrivateFolder::WriteAtomically(mDir, RecordPath(r.address), out.str());
+    const std::string text = RecordText::Write(RECORD_HEADER, {{"address", r.address},
+                                                               {"name", LocalAddress::CleanName(r.name, MAX_NAME_BYTES)},
+                                                               {"pid", std::to_string(r.pid)},
+                                                               {"owner", r.groupOwner ? "1" : "0"},
+                                                               {"port", std::to_string(r.hostPort)},
+                                                               {"control", std::to_string(r.controlPort)}});
+    return PrivateFolder::WriteAtomically(mDir, RecordPath(r.address), text);
 }
 
 void WifiRendezvous::Withdraw(const std::string& address) {
@@ -62,34 +52,20 @@ void WifiRendezvous::Withdraw(const std::string& address) {
 }
 
 std::optional<WifiRendezvous::Record> WifiRendezvous::Parse(const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != RECORD_HEADER) return std::nullopt;
+    auto f = RecordText::Read(text, RECORD_HEADER, {"address", "name", "pid", "owner", "port", "control"});
+    if (!f) return std::nullopt;
+    auto pid = RecordText::Number(f->at("pid"), 1, 0x7FFFFFFF);
+    auto owner = RecordText::Number(f->at("owner"), 0, 1);
+    auto port = RecordText::Number(f->at("port"), 0, 65535);
+    auto control = RecordText::Number(f->at("control"), 1, 65535);
+    if (!LocalAddress::IsAddress(f->at("address")) || !pid || !owner || f->at("owner").size() != 1 || !port || !control) return std::nullopt;
     Record r;
-    unsigned seen = 0;
-    auto once = [&seen](unsigned bit) { return !(seen & bit) && (seen |= bit, true); };
-    while (std::getline(in, line)) {
-        std::size_t eq = line.find('=');
-        if (eq == std::string::npos) return std::nullopt;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        long long v = 0;
-        if (key == "address" && LocalAddress::IsAddress(value) && once(1)) {
-            r.address = value;
-        } else if (key == "name" && once(2)) {
-            r.name = LocalAddress::CleanName(value, MAX_NAME_BYTES);
-        } else if (key == "pid" && ParseInt(value, 1, 0x7FFFFFFF, v) && once(4)) {
-            r.pid = static_cast<long>(v);
-        } else if (key == "owner" && (value == "0" || value == "1") && once(8)) {
-            r.groupOwner = value == "1";
-        } else if (key == "port" && ParseInt(value, 0, 65535, v) && once(16)) {
-            r.hostPort = static_cast<int>(v);
-        } else if (key == "control" && ParseInt(value, 1, 65535, v) && once(32)) {
-            r.controlPort = static_cast<int>(v);
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (seen != 63) return std::nullopt;
+    r.address = f->at("address");
+    r.name = LocalAddress::CleanName(f->at("name"), MAX_NAME_BYTES);
+    r.pid = static_cast<long>(*pid);
+    r.groupOwner = *owner == 1;
+    r.hostPort = static_cast<int>(*port);
+    r.controlPort = static_cast<int>(*control);
     return r;
 }
 
