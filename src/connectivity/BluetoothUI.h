@@ -34,7 +34,7 @@ public:
     // A device name as a list shows it: one line of plain characters, long ones cut
     // with an ellipsis (names come from other devices).
     static std::string DisplayName(const std::string& name);
-    static constexpr std::size_t MAX_SHOWN_NAME = 28;  // characters
+    static constexpr std::size_t MAX_SHOWN_NAME = 32;  // characters
     static constexpr float HOST_LIST_HEIGHT_PORTRAIT = 750;
     static constexpr float HOST_LIST_HEIGHT_LANDSCAPE = 575;
 

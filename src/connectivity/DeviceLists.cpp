@@ -2,10 +2,13 @@
 
 #include "engine/Utf8.h"
 #include "engine/Widgets.h"
+#include "multiplayer/Multiplayer.h"
 
 namespace quenlit {
 
 namespace {
+
+static_assert(DeviceLists::MAX_SHOWN_NAME == Multiplayer::MAX_SHOWN_NAME_LENGTH, "a name is cut alike on every screen");
 
 std::string CountedTitle(const char* list, int n) { return std::string("<b>") + list + "</b> <size=38>(" + std::to_string(n) + ")</size>"; }
 
@@ -27,7 +30,7 @@ std::string DeviceLists::DisplayName(const std::string& name) {
     // Line breaks and other control characters would stretch an entry over its neighbours.
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    if (engine::utf8::Count(shown) > MAX_SHOWN_NAME) shown = engine::utf8::Prefix(shown, MAX_SHOWN_NAME - 1) + "\u2026";
+    if (engine::utf8::Count(shown) > MAX_SHOWN_NAME) shown = engine::utf8::Prefix(shown, MAX_SHOWN_NAME) + "\u2026";
     return shown;
 }
 

@@ -21,13 +21,14 @@ class DeviceLists {
 public:
     DeviceLists() = delete;
 
-    static constexpr std::size_t MAX_SHOWN_NAME = 28;  // characters
+    // Characters of a name an entry shows, as everywhere names from other devices show.
+    static constexpr std::size_t MAX_SHOWN_NAME = 32;
 
     static std::string PairedTitle(int n);
     static std::string FoundTitle(int n);
     static std::string ConnectedTitle(int n);
-    // A device name as a list shows it: one line of plain characters, long ones cut
-    // with an ellipsis.
+    // A device name as a list shows it: one line of plain characters; a longer one shows
+    // its first MAX_SHOWN_NAME characters and an ellipsis.
     static std::string DisplayName(const std::string& name);
 
     // Scene lookups that answer nullptr for a missing object, so that a partial scene

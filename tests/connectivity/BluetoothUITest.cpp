@@ -194,7 +194,7 @@ TEST_F(BluetoothScreen, APeersNameIsShownAsPlainTextOnOneLineAndLongOnesAreCut) 
         EXPECT_EQ(text->text, "<b>Eve</b><size=200> X");
     }
     std::string shown = HostList()->GetChild(1)->GetComponent<engine::Text>()->text;
-    EXPECT_EQ(shown, std::string(BluetoothUI::MAX_SHOWN_NAME - 1, 'w') + "\u2026");
+    EXPECT_EQ(shown, std::string(BluetoothUI::MAX_SHOWN_NAME, 'w') + "\u2026");
     // The list still finds an entry by the name it was given.
     ui->HostRemoveConnectedDevice(longName);
     d.Run({"frames 1"});

@@ -230,7 +230,7 @@ TEST_F(WifiScreen, APeersNameOrAddressIsShownAsPlainTextOnOneLineAndLongOnesAreC
         EXPECT_FALSE(text->richText);
         EXPECT_EQ(text->text, "<b>Eve</b><size=200> X");
     }
-    EXPECT_EQ(Title(HostList()->GetChild(1)), std::string(L::MAX_SHOWN_NAME - 1, 'w') + "\u2026");
+    EXPECT_EQ(Title(HostList()->GetChild(1)), std::string(L::MAX_SHOWN_NAME, 'w') + "\u2026");
     // Found again by the full name it was given, for relabelling and removal.
     ui->RenameParticipant(longName, "Ann");
     d.Run({"frames 1"});
