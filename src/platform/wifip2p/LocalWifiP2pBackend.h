@@ -18,6 +18,7 @@
 namespace quenlit::platform {
 
 class WifiP2pEvents;
+struct LocalWifiP2pDevice;
 
 class LocalWifiP2pBackend {
 public:
@@ -69,8 +70,7 @@ public:
     const std::string& name() const;
 
 private:
-    struct Io;  // the I/O thread's state and work
-    std::unique_ptr<Io> mIo;
+    std::unique_ptr<LocalWifiP2pDevice> mIo;  // the I/O thread's state and work
 };
 
 }  // namespace quenlit::platform
