@@ -1,108 +1,46 @@
 #include "platform/wifip2p/WifiP2pPlugin.h"
 
-#include "engine/World.h"
-#include "platform/net/JavaArgs.h"
-#include "platform/wifip2p/LocalWifiP2pBackend.h"
-#include "platform/wifip2p/WifiP2pEvents.h"
-
 namespace quenlit::platform {
 
-namespace {
-
-void NoSuchMethod(const std::string& method) {
-    JavaBridge::Throw(std::string("java.lang.NoSuchMethodError: ") + WifiP2pPlugin::CLASS_NAME + "." + method);
-}
-
-}  // namespace
-
 JavaBridge::JavaClass WifiP2pPlugin::Definition(BackendFactory factory) {
-    JavaBridge::JavaClass c;
-    c.construct = [factory = std::move(factory)](const std::vector<JavaValue>& args) -> JavaValue::ObjectRef {
-        if (!args.empty()) {
-            NoSuchMethod("<init>");
-            return nullptr;
-        }
-        engine::World* world = engine::World::CurrentOrNull();
-        std::unique_ptr<LocalWifiP2pBackend> backend = world ? factory(*world) : nullptr;
-        if (!backend) {
-            JavaBridge::Throw("java.lang.IllegalStateException: no Wi-Fi Direct for this device");
-            return nullptr;
-        }
-        return std::make_shared<WifiP2pPlugin>(*world, std::move(backend));
-    };
-    return c;
+    return DefinitionOf<WifiP2pPlugin>(std::move(factory), "no Wi-Fi Direct for this device");
 }
 
-WifiP2pPlugin::WifiP2pPlugin(engine::World& world, std::unique_ptr<LocalWifiP2pBackend> backend)
-    : mWorld(&world), mBackend(std::move(backend)), mEvents(std::make_shared<WifiP2pEvents>()) {}
+WifiP2pPlugin::WifiP2pPlugin(engine::World& world, std::unique_ptr<LocalWifiP2pBackend> backend) : LocalPlugin(world, std::move(backend)) {}
 
-WifiP2pPlugin::~WifiP2pPlugin() { Clear(); }
+std::vector<JavaArg> WifiP2pPlugin::InitializeKinds() const { return {JavaArg::Object, JavaArg::Object}; }
 
-JavaValue WifiP2pPlugin::Call(const std::string& method, const std::vector<JavaValue>& args) {
-    using K = JavaArg;
-    if (method == "initialize") {
-        if (!JavaArgsMatch(args, {K::Object, K::Object})) return NoSuchMethod(method), JavaValue();
-        if (mPhase != Phase::New) {
-            JavaBridge::Throw("java.lang.IllegalStateException: initialize called twice");
-            return {};
-        }
-        mPhase = Phase::Initialized;
-        mBackend->Initialize(mEvents);
-        PluginEvents::Deliver(*mWorld, mEvents, args[1].AsObject(), "Wi-Fi Direct");
-        return {};
-    }
-    if (method == "clear") {
-        if (!args.empty()) return NoSuchMethod(method), JavaValue();
-        Clear();
-        return {};
-    }
+bool WifiP2pPlugin::Start(const Args& args) {
+    backend().Initialize(events());
+    Deliver(args[1].AsObject(), "Wi-Fi Direct");
+    return true;
+}
 
-    // Every other method: its parameter kinds and its work.
-    using A = const std::vector<JavaValue>&;
+const std::vector<WifiP2pPlugin::Method>& WifiP2pPlugin::Methods() const {
+    using A = const Args&;
     using B = LocalWifiP2pBackend&;
-    struct Entry {
-        const char* name;
-        std::vector<JavaArg> kinds;
-        void (*run)(B, A);
+    using K = JavaArg;
+    // Every method answers void.
+    static const std::vector<Method> table = {
+        {"enableWifi", {}, [](B b, A) { return b.EnableWifi(), JavaValue(); }},
+        {"discoverPeers", {}, [](B b, A) { return b.DiscoverPeers(), JavaValue(); }},
+        {"stopDiscovery", {}, [](B b, A) { return b.StopDiscovery(), JavaValue(); }},
+        {"connect", {K::String}, [](B b, A a) { return b.Connect(a[0].AsString()), JavaValue(); }},
+        {"createGroup", {}, [](B b, A) { return b.CreateGroup(), JavaValue(); }},
+        {"removeGroup", {}, [](B b, A) { return b.Disconnect(), JavaValue(); }},
+        {"startHost", {K::Plain}, [](B b, A a) { return b.StartHost(a[0].AsInt()), JavaValue(); }},
+        {"stopAcceptingNewConnectionsOnHost", {}, [](B b, A) { return b.StopAcceptingNewConnectionsOnHost(), JavaValue(); }},
+        {"hostRemoveConnection", {K::String}, [](B b, A a) { return b.HostRemoveConnection(a[0].AsString()), JavaValue(); }},
+        {"startClient", {K::String, K::Plain}, [](B b, A a) { return b.StartClient(a[0].AsString(), a[1].AsInt()), JavaValue(); }},
+        {"disconnect", {}, [](B b, A) { return b.Disconnect(), JavaValue(); }},
+        {"cancelConnect", {}, [](B b, A) { return b.CancelConnect(), JavaValue(); }},
+        {"sendMessageToAll", {K::String}, [](B b, A a) { return b.SendMessageToAll(a[0].AsString()), JavaValue(); }},
+        {"sendMessage", {K::Plain, K::String}, [](B b, A a) { return b.SendMessage(a[0].AsStringArray(), a[1].AsString()), JavaValue(); }},
+        {"restartWifi", {}, [](B b, A) { return b.RestartWifi(), JavaValue(); }},
+        {"onPause", {}, [](B b, A) { return b.SetPaused(true), JavaValue(); }},
+        {"onResume", {}, [](B b, A) { return b.SetPaused(false), JavaValue(); }},
     };
-    static const Entry table[] = {
-        {"enableWifi", {}, [](B b, A) { b.EnableWifi(); }},
-        {"discoverPeers", {}, [](B b, A) { b.DiscoverPeers(); }},
-        {"stopDiscovery", {}, [](B b, A) { b.StopDiscovery(); }},
-        {"connect", {K::String}, [](B b, A a) { b.Connect(a[0].AsString()); }},
-        {"createGroup", {}, [](B b, A) { b.CreateGroup(); }},
-        {"removeGroup", {}, [](B b, A) { b.Disconnect(); }},
-        {"startHost", {K::Plain}, [](B b, A a) { b.StartHost(a[0].AsInt()); }},
-        {"stopAcceptingNewConnectionsOnHost", {}, [](B b, A) { b.StopAcceptingNewConnectionsOnHost(); }},
-        {"hostRemoveConnection", {K::String}, [](B b, A a) { b.HostRemoveConnection(a[0].AsString()); }},
-        {"startClient", {K::String, K::Plain}, [](B b, A a) { b.StartClient(a[0].AsString(), a[1].AsInt()); }},
-        {"disconnect", {}, [](B b, A) { b.Disconnect(); }},
-        {"cancelConnect", {}, [](B b, A) { b.CancelConnect(); }},
-        {"sendMessageToAll", {K::String}, [](B b, A a) { b.SendMessageToAll(a[0].AsString()); }},
-        {"sendMessage", {K::Plain, K::String}, [](B b, A a) { b.SendMessage(a[0].AsStringArray(), a[1].AsString()); }},
-        {"restartWifi", {}, [](B b, A) { b.RestartWifi(); }},
-        {"onPause", {}, [](B b, A) { b.SetPaused(true); }},
-        {"onResume", {}, [](B b, A) { b.SetPaused(false); }},
-    };
-    for (const Entry& e : table) {
-        if (method != e.name) continue;
-        if (!JavaArgsMatch(args, e.kinds)) return NoSuchMethod(method), JavaValue();
-        if (mPhase != Phase::Initialized) {
-            JavaBridge::Throw("java.lang.IllegalStateException: " + method + (mPhase == Phase::New ? " before initialize" : " after clear"));
-            return {};
-        }
-        e.run(*mBackend, args);
-        return {};
-    }
-    NoSuchMethod(method);
-    return {};
-}
-
-void WifiP2pPlugin::Clear() {
-    if (mPhase == Phase::Cleared) return;
-    mEvents->Close();
-    if (mPhase == Phase::Initialized) mBackend->Clear();
-    mPhase = Phase::Cleared;
+    return table;
 }
 
 }  // namespace quenlit::platform
