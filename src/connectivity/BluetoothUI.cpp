@@ -1,6 +1,7 @@
 #include "connectivity/BluetoothUI.h"
 
 #include "connectivity/Bluetooth.h"
+#include "connectivity/ConnectionBack.h"
 #include "connectivity/DeviceLists.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
@@ -53,7 +54,6 @@ engine::GameObject* BluetoothUI::HostList() const { return Named(ChildAt(ChildAt
 engine::GameObject* BluetoothUI::StartGameButton() const { return ChildAt(Named(ChildAt(Child("HostPanel"), 0), "Buttons"), 1); }
 engine::GameObject* BluetoothUI::PairedList() const { return Named(ChildAt(Child("ScanPanel"), 0), "PairedDevices"); }
 engine::GameObject* BluetoothUI::FoundList() const { return Named(ChildAt(Child("ScanPanel"), 0), "FoundDevices"); }
-engine::GameObject* BluetoothUI::ScanButton() const { return ChildAt(Named(ChildAt(Child("ScanPanel"), 0), "Buttons"), 1); }
 engine::GameObject* BluetoothUI::ClientList() const { return Named(ChildAt(Child("ClientPanel"), 0), "ConnectedDevices"); }
 
 void BluetoothUI::Defer(std::function<void()> step) { StartCoroutine(AfterOneFrame(std::move(step))); }
@@ -152,15 +152,8 @@ void BluetoothUI::Scan() {
     DisableScanButton();
 }
 
-void BluetoothUI::DisableScanButton() {
-    if (auto* b = ScanButton() ? ScanButton()->GetComponent<engine::Button>() : nullptr) b->interactable = false;
-    SetActive(Named(ChildAt(Child("ScanPanel"), 0), "ScanSpinner"), true);
-}
-
-void BluetoothUI::EnableScanButton() {
-    if (auto* b = ScanButton() ? ScanButton()->GetComponent<engine::Button>() : nullptr) b->interactable = true;
-    SetActive(Named(ChildAt(Child("ScanPanel"), 0), "ScanSpinner"), false);
-}
+void BluetoothUI::DisableScanButton() { L::SetScanning(ChildAt(Child("ScanPanel"), 0), true); }
+void BluetoothUI::EnableScanButton() { L::SetScanning(ChildAt(Child("ScanPanel"), 0), false); }
 
 void BluetoothUI::SetDiscoveryTitle(const std::string& text) {
     Defer([this, text] {
@@ -205,47 +198,20 @@ void BluetoothUI::OnDeviceConnectFailed() {
     if (Toasts* toast = Toasts::Instance()) toast->Show("Can't connect to the device", Toasts::DURATION_SHORT);
 }
 
-void BluetoothUI::AddConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name) {
-    L::AddConnectedEntry(list, names, textTemplate, name);
-}
-
-bool BluetoothUI::RemoveConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name) {
-    return L::RemoveConnectedEntry(list, names, name);
-}
-
 void BluetoothUI::HostAddConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        SetActive(StartGameButton(), true);
-        AddConnectedEntry(HostList(), mHostConnectedNames, name);
-        Multiplayer* mp = Multiplayer::Instance();
-        SetTitle(HostList(), ConnectedTitle(mp ? static_cast<int>(mp->participants().size()) : 0));
-    });
+    Defer([this, name] { L::HostAdded(HostList(), mHostConnectedNames, textTemplate, StartGameButton(), name); });
 }
 
 void BluetoothUI::HostRemoveConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        RemoveConnectedEntry(HostList(), mHostConnectedNames, name);
-        Multiplayer* mp = Multiplayer::Instance();
-        int others = mp ? static_cast<int>(mp->participants().size()) : 0;
-        if (others == 0) SetActive(StartGameButton(), false);
-        SetTitle(HostList(), ConnectedTitle(others));
-    });
+    Defer([this, name] { L::HostRemoved(HostList(), mHostConnectedNames, StartGameButton(), name); });
 }
 
 void BluetoothUI::ClientAddConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        AddConnectedEntry(ClientList(), mClientConnectedNames, name);
-        Multiplayer* mp = Multiplayer::Instance();
-        SetTitle(ClientList(), ConnectedTitle((mp ? mp->connectedParticipantsCount() : 0) + 1));
-    });
+    Defer([this, name] { L::ClientAdded(ClientList(), mClientConnectedNames, textTemplate, name); });
 }
 
 void BluetoothUI::ClientRemoveConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        RemoveConnectedEntry(ClientList(), mClientConnectedNames, name);
-        Multiplayer* mp = Multiplayer::Instance();
-        SetTitle(ClientList(), ConnectedTitle((mp ? mp->connectedParticipantsCount() : 0) + 1));
-    });
+    Defer([this, name] { L::ClientRemoved(ClientList(), mClientConnectedNames, name); });
 }
 
 void BluetoothUI::HostStartGame() {
@@ -253,6 +219,8 @@ void BluetoothUI::HostStartGame() {
     Bluetooth::Instance().StopAcceptingNewConnetionsOnHost();
     if (Multiplayer* mp = Multiplayer::Instance()) mp->StartMatch();
 }
+
+bool BluetoothUI::Back() { return ConnectionBack(*this, Bluetooth::Instance()); }
 
 void BluetoothUI::CancelScan() {
     if (!isScanPanelActive()) return;

@@ -52,6 +52,8 @@ public:
     void CancelScan();
     void CancelHost();
     void CancelClient();
+    // The back key while this screen is open; false when it is not.
+    bool Back();
     void SetDiscoveryTitle(const std::string& text);
     void EnableScanButton();
     void AddPairedDevice(const std::string& name);
@@ -91,8 +93,6 @@ private:
     void ResetClientPanel();
     void OnDeviceClick(DeviceList which, int index);
     void AddDeviceEntry(DeviceList which, const std::string& name);
-    void AddConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name);
-    bool RemoveConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& name);
     void ClearEntries(engine::GameObject* list);
     void SetTitle(engine::GameObject* list, const std::string& title);
     void SetPanelActive(const char* name, bool active);
@@ -108,7 +108,6 @@ private:
     engine::GameObject* ClientList() const;
     engine::GameObject* HostScrollView() const;
     engine::GameObject* StartGameButton() const;
-    engine::GameObject* ScanButton() const;
 
     // Compared with the entries' marks, never read through: an entry removed since then
     // is simply not found.

@@ -12,6 +12,16 @@ static_assert(DeviceLists::MAX_SHOWN_NAME == Multiplayer::MAX_SHOWN_NAME_LENGTH,
 
 std::string CountedTitle(const char* list, int n) { return std::string("<b>") + list + "</b> <size=38>(" + std::to_string(n) + ")</size>"; }
 
+int OtherParticipants() {
+    Multiplayer* mp = Multiplayer::Instance();
+    return mp ? static_cast<int>(mp->participants().size()) : 0;
+}
+
+int ClientCount() {
+    Multiplayer* mp = Multiplayer::Instance();
+    return (mp ? mp->connectedParticipantsCount() : 0) + 1;
+}
+
 void ShowName(engine::GameObject* go, const std::string& name) {
     if (auto* text = go ? go->GetComponent<engine::Text>() : nullptr) {
         text->richText = false;
@@ -121,6 +131,36 @@ void DeviceLists::ClearConnected(engine::GameObject* list, std::vector<std::stri
     engine::GameObject* none = nullptr;
     ClearEntries(list, none);
     names.clear();
+}
+
+void DeviceLists::HostAdded(engine::GameObject* list, std::vector<std::string>& names, const engine::Prefab& textTemplate,
+                            engine::GameObject* startButton, const std::string& name) {
+    SetActive(startButton, true);
+    AddConnectedEntry(list, names, textTemplate, name);
+    SetTitle(list, ConnectedTitle(OtherParticipants()));
+}
+
+void DeviceLists::HostRemoved(engine::GameObject* list, std::vector<std::string>& names, engine::GameObject* startButton, const std::string& name) {
+    RemoveConnectedEntry(list, names, name);
+    const int others = OtherParticipants();
+    if (others == 0) SetActive(startButton, false);
+    SetTitle(list, ConnectedTitle(others));
+}
+
+void DeviceLists::ClientAdded(engine::GameObject* list, std::vector<std::string>& names, const engine::Prefab& textTemplate, const std::string& name) {
+    AddConnectedEntry(list, names, textTemplate, name);
+    SetTitle(list, ConnectedTitle(ClientCount()));
+}
+
+void DeviceLists::ClientRemoved(engine::GameObject* list, std::vector<std::string>& names, const std::string& name) {
+    RemoveConnectedEntry(list, names, name);
+    SetTitle(list, ConnectedTitle(ClientCount()));
+}
+
+void DeviceLists::SetScanning(engine::GameObject* scanColumn, bool scanning) {
+    engine::GameObject* button = ChildAt(Named(scanColumn, "Buttons"), 1);
+    if (auto* b = button ? button->GetComponent<engine::Button>() : nullptr) b->interactable = !scanning;
+    SetActive(Named(scanColumn, "ScanSpinner"), scanning);
 }
 
 }  // namespace quenlit

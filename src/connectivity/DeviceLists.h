@@ -65,6 +65,17 @@ public:
     // The first entry given `from` (exact) shows `to` from now on; false when none was.
     static bool RenameConnectedEntry(engine::GameObject* list, std::vector<std::string>& names, const std::string& from, const std::string& to);
     static void ClearConnected(engine::GameObject* list, std::vector<std::string>& names);
+
+    // The host's connected list: the start button shows with the first device and hides
+    // when none is left; the title counts the match's other participants.
+    static void HostAdded(engine::GameObject* list, std::vector<std::string>& names, const engine::Prefab& textTemplate,
+                          engine::GameObject* startButton, const std::string& name);
+    static void HostRemoved(engine::GameObject* list, std::vector<std::string>& names, engine::GameObject* startButton, const std::string& name);
+    // The client's connected list: its title counts this device ("You") as well.
+    static void ClientAdded(engine::GameObject* list, std::vector<std::string>& names, const engine::Prefab& textTemplate, const std::string& name);
+    static void ClientRemoved(engine::GameObject* list, std::vector<std::string>& names, const std::string& name);
+    // The scan button and its spinner: usable and still while no discovery of ours runs.
+    static void SetScanning(engine::GameObject* scanColumn, bool scanning);
 };
 
 }  // namespace quenlit

@@ -1,5 +1,6 @@
 #include "connectivity/WifiP2pUI.h"
 
+#include "connectivity/ConnectionBack.h"
 #include "connectivity/DeviceLists.h"
 #include "connectivity/WifiP2p.h"
 #include "core/GameController.h"
@@ -16,17 +17,6 @@ namespace quenlit {
 namespace {
 
 using L = DeviceLists;
-
-int OtherParticipants() {
-    Multiplayer* mp = Multiplayer::Instance();
-    return mp ? static_cast<int>(mp->participants().size()) : 0;
-}
-
-// The client's own entry ("You") counts in its list.
-int ClientCount() {
-    Multiplayer* mp = Multiplayer::Instance();
-    return (mp ? mp->connectedParticipantsCount() : 0) + 1;
-}
 
 }  // namespace
 
@@ -139,15 +129,8 @@ void WifiP2pUI::SetScanButtonInteractable(bool interactable) {
     if (auto* b = ScanButton() ? ScanButton()->GetComponent<engine::Button>() : nullptr) b->interactable = interactable;
 }
 
-void WifiP2pUI::DisableScanButton() {
-    SetScanButtonInteractable(false);
-    L::SetActive(L::Named(ScanColumn(), "ScanSpinner"), true);
-}
-
-void WifiP2pUI::EnableScanButton() {
-    SetScanButtonInteractable(true);
-    L::SetActive(L::Named(ScanColumn(), "ScanSpinner"), false);
-}
+void WifiP2pUI::DisableScanButton() { L::SetScanning(ScanColumn(), true); }
+void WifiP2pUI::EnableScanButton() { L::SetScanning(ScanColumn(), false); }
 
 void WifiP2pUI::SetDiscoveryTitle(const std::string& text) {
     Defer([this, text] { L::SetTitle(L::Named(ScanColumn(), "Title"), text); });
@@ -181,34 +164,19 @@ void WifiP2pUI::OnDeviceConnectFailed() {
 }
 
 void WifiP2pUI::HostAddConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        L::SetActive(StartGameButton(), true);
-        L::AddConnectedEntry(HostList(), mHostConnectedNames, textTemplate, name);
-        L::SetTitle(HostList(), L::ConnectedTitle(OtherParticipants()));
-    });
+    Defer([this, name] { L::HostAdded(HostList(), mHostConnectedNames, textTemplate, StartGameButton(), name); });
 }
 
 void WifiP2pUI::HostRemoveConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        L::RemoveConnectedEntry(HostList(), mHostConnectedNames, name);
-        int others = OtherParticipants();
-        if (others == 0) L::SetActive(StartGameButton(), false);
-        L::SetTitle(HostList(), L::ConnectedTitle(others));
-    });
+    Defer([this, name] { L::HostRemoved(HostList(), mHostConnectedNames, StartGameButton(), name); });
 }
 
 void WifiP2pUI::ClientAddConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        L::AddConnectedEntry(ClientList(), mClientConnectedNames, textTemplate, name);
-        L::SetTitle(ClientList(), L::ConnectedTitle(ClientCount()));
-    });
+    Defer([this, name] { L::ClientAdded(ClientList(), mClientConnectedNames, textTemplate, name); });
 }
 
 void WifiP2pUI::ClientRemoveConnectedDevice(const std::string& name) {
-    Defer([this, name] {
-        L::RemoveConnectedEntry(ClientList(), mClientConnectedNames, name);
-        L::SetTitle(ClientList(), L::ConnectedTitle(ClientCount()));
-    });
+    Defer([this, name] { L::ClientRemoved(ClientList(), mClientConnectedNames, name); });
 }
 
 void WifiP2pUI::RenameParticipant(const std::string& address, const std::string& name) {
@@ -228,6 +196,8 @@ void WifiP2pUI::HostStartGame() {
     wifi.StopAcceptingNewConnetionsOnHost();
     if (Multiplayer* mp = Multiplayer::Instance()) mp->StartMatch();
 }
+
+bool WifiP2pUI::Back() { return ConnectionBack(*this, WifiP2p::Instance()); }
 
 void WifiP2pUI::CancelScan() {
     if (!isScanPanelActive()) return;

@@ -41,6 +41,8 @@ public:
     void CancelScan();
     void CancelHost();
     void CancelClient();
+    // The back key while this screen is open; false when it is not.
+    bool Back();
     void ShowInfoPanel(const std::string& text);
     void HideInfoPanel();
     void SetDiscoveryTitle(const std::string& text);

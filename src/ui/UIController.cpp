@@ -1,8 +1,6 @@
 #include "ui/UIController.h"
 
-#include "connectivity/Bluetooth.h"
 #include "connectivity/BluetoothUI.h"
-#include "connectivity/WifiP2p.h"
 #include "connectivity/WifiP2pUI.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
@@ -31,41 +29,6 @@ namespace quenlit {
 namespace {
 
 bool IsOpen(const engine::GameObject* panel) { return panel && panel->activeInHierarchy(); }
-
-// The Bluetooth screen steps back one state at a time; from its start it leaves for the
-// menu and lets go of the plugin. False when the screen is not open.
-bool BackOnBluetooth() {
-    BluetoothUI* bt = BluetoothUI::Instance();
-    if (!bt || !IsOpen(bt->panel)) return false;
-    if (bt->isScanPanelActive()) {
-        bt->CancelScan();
-    } else if (bt->isHostPanelActive()) {
-        bt->CancelHost();
-    } else if (bt->isClientPanelActive()) {
-        bt->CancelClient();
-    } else {
-        Bluetooth::Instance().ClearAll();
-        if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
-    }
-    return true;
-}
-
-// The Wi-Fi Direct screen likewise, letting go of its own plugin.
-bool BackOnWifi() {
-    WifiP2pUI* wifi = WifiP2pUI::Instance();
-    if (!wifi || !IsOpen(wifi->panel)) return false;
-    if (wifi->isScanPanelActive()) {
-        wifi->CancelScan();
-    } else if (wifi->isHostPanelActive()) {
-        wifi->CancelHost();
-    } else if (wifi->isClientPanelActive()) {
-        wifi->CancelClient();
-    } else {
-        WifiP2p::Instance().ClearAll();
-        if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
-    }
-    return true;
-}
 
 // While the match waits on a peer, its dialogs own the screen and back does nothing.
 bool MatchPanelOpen() {
@@ -197,8 +160,8 @@ void UIController::OnBackButtonClicked() {
         quitGame->Hide();
         return;
     }
-    if (BackOnBluetooth()) return;
-    if (BackOnWifi()) return;
+    if (BluetoothUI* bt = BluetoothUI::Instance(); bt && bt->Back()) return;
+    if (WifiP2pUI* wifi = WifiP2pUI::Instance(); wifi && wifi->Back()) return;
     if (MatchPanelOpen()) return;
     if (quitGame) quitGame->Show();
 }
