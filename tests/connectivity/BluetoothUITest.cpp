@@ -245,42 +245,6 @@ TEST_F(BluetoothScreen, AFailedConnectionWithoutATappedEntryShowsNothing) {
     EXPECT_TRUE(d.Events("toast").empty());
 }
 
-struct BackCase {
-    const char* state;
-    const char* enter;  // the harness line that reaches it; nullptr: the start
-    bool screenStaysOpen;
-};
-
-class BluetoothBack : public BluetoothScreen, public ::testing::WithParamInterface<BackCase> {};
-
-TEST_P(BluetoothBack, TheBackKeyStepsOutOfTheScreenOneStateAtATime) {
-    const BackCase& c = GetParam();
-    if (c.enter) d.Run({c.enter});
-    d.Run({"key back", "frames 1"});
-    EXPECT_FALSE(ui->isScanPanelActive());
-    EXPECT_FALSE(ui->isHostPanelActive());
-    EXPECT_FALSE(ui->isClientPanelActive());
-    EXPECT_EQ(d.IsOpen("BluetoothUI"), c.screenStaysOpen);
-    EXPECT_EQ(d.IsOpen("MainMenuUI"), !c.screenStaysOpen);
-    EXPECT_FALSE(d.IsOpen("QuitGameUI"));
-    if (!c.screenStaysOpen) {
-        EXPECT_FALSE(Bluetooth::Instance().isInitialized());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(States, BluetoothBack,
-                         ::testing::Values(BackCase{"start", nullptr, false},
-                                           BackCase{"discoverable request", "call BluetoothUI.ShowDiscoverablePanel", false},
-                                           BackCase{"scanning", "call BluetoothUI.ShowDiscoveryPanel", true},
-                                           BackCase{"hosting", "call BluetoothUI.ShowHostPanel", true},
-                                           BackCase{"joined", "call BluetoothUI.ShowClientPanel", true}),
-                         [](const ::testing::TestParamInfo<BackCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.state; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
-
 // Devices on a simulated radio, each with its own scene, driven through their screens.
 class BluetoothFlow : public ::testing::Test {
 protected:

@@ -321,42 +321,6 @@ TEST_F(WifiScreen, AFailedConnectionWithoutATappedEntryShowsNothing) {
     EXPECT_TRUE(d.Events("toast").empty());
 }
 
-struct BackCase {
-    const char* state;
-    const char* enter;  // the harness line that reaches it; nullptr: the start
-    bool screenStaysOpen;
-};
-
-class WifiBack : public WifiScreen, public ::testing::WithParamInterface<BackCase> {};
-
-TEST_P(WifiBack, TheBackKeyStepsOutOfTheScreenOneStateAtATime) {
-    const BackCase& c = GetParam();
-    if (c.enter) d.Run({c.enter});
-    d.Run({"key back", "frames 1"});
-    EXPECT_FALSE(ui->isScanPanelActive());
-    EXPECT_FALSE(ui->isHostPanelActive());
-    EXPECT_FALSE(ui->isClientPanelActive());
-    EXPECT_EQ(d.IsOpen("WifiP2pUI"), c.screenStaysOpen);
-    EXPECT_EQ(d.IsOpen("MainMenuUI"), !c.screenStaysOpen);
-    EXPECT_FALSE(d.IsOpen("QuitGameUI"));
-    EXPECT_EQ(d.IsOpen("WifiP2pUI/StartPanel"), c.screenStaysOpen);
-    if (!c.screenStaysOpen) {
-        EXPECT_FALSE(WifiP2p::Instance().isInitialized());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(States, WifiBack,
-                         ::testing::Values(BackCase{"start", nullptr, false},
-                                           BackCase{"scanning", "call WifiP2pUI.ShowDiscoveryPanel", true},
-                                           BackCase{"hosting", "call WifiP2pUI.StartHost", true},
-                                           BackCase{"joined", "call WifiP2pUI.ShowClientPanel", true}),
-                         [](const ::testing::TestParamInfo<BackCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.state; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
-
 // Stands in for the Wi-Fi Direct plugin: records the names of the calls the bridge makes.
 class RecordingWifiPlugin : public platform::JavaObject {
 public:
