@@ -26,6 +26,7 @@
 #include "platform/bluetooth/LocalBluetooth.h"
 #include "platform/bluetooth/LocalBluetoothBackend.h"
 #include "platform/bluetooth/Rendezvous.h"
+#include "support/LoopbackPeer.h"
 #include "support/BluetoothRecordingProxy.h"
 
 namespace quenlit::test {
@@ -36,16 +37,6 @@ using platform::JavaValue;
 using platform::LocalBluetooth;
 using platform::Rendezvous;
 using Strings = JavaValue::StringArray;
-
-// A private folder of its own for each test, gone afterwards.
-struct TempDir {
-    TempDir() {
-        char pattern[] = "/tmp/quenlit-bt-test-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 // A device's adapter lives as long as the process: each test gets devices of its own.
 std::string UniqueName(const std::string& name) {
@@ -102,33 +93,6 @@ protected:
     bool Published(const std::string& address) { return Rendezvous(dir.path).Find(address).has_value(); }
 
     TempDir dir;
-};
-
-// A raw TCP peer on 127.0.0.1, for what a game of ours would never send.
-struct RawPeer {
-    explicit RawPeer(int port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~RawPeer() { close(fd); }
-    void Send(const std::string& bytes) { ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
-    // True once the other side has closed; reads and drops anything it sent before.
-    bool ClosedByPeer() {
-        for (int i = 0; i < 100; ++i) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char buf[4096];
-            ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return true;
-        }
-        return false;
-    }
-    int fd = -1;
-    bool connected = false;
 };
 
 std::string Handshake(const std::string& uuid, const std::string& address, const std::string& name) {

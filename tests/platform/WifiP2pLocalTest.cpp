@@ -24,6 +24,7 @@
 #include "platform/wifip2p/LocalWifiP2p.h"
 #include "platform/wifip2p/LocalWifiP2pBackend.h"
 #include "platform/wifip2p/WifiRendezvous.h"
+#include "support/LoopbackPeer.h"
 #include "support/WifiRecordingProxy.h"
 
 namespace quenlit::test {
@@ -33,16 +34,6 @@ using platform::FrameDecoder;
 using platform::JavaValue;
 using platform::LocalWifiP2p;
 using Strings = JavaValue::StringArray;
-
-struct TempDir {
-    TempDir() {
-        char pattern[] = "/tmp/quenlit-wifi-test-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
-
 std::string UniqueName(const std::string& name) { return name + "-" + std::to_string(getpid()); }
 
 // A port nobody listens on right now.
@@ -220,31 +211,6 @@ TEST_F(WifiP2pLocal, WifiOffDropsConnectionsAndHostingAndOnComesBack) {
     client.Call("startClient", host.address, port);
     ASSERT_TRUE(Until({&client}, [&] { return client.Saw("onConnectFailed(" + host.address + ")"); }));
 }
-
-// A raw TCP peer on 127.0.0.1, for what a game of ours would never send.
-struct RawPeer {
-    explicit RawPeer(int port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~RawPeer() { close(fd); }
-    void Send(const std::string& bytes) { ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
-    bool ClosedByPeer() {
-        for (int i = 0; i < 100; ++i) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char buf[4096];
-            if (recv(fd, buf, sizeof buf, 0) <= 0) return true;
-        }
-        return false;
-    }
-    int fd = -1;
-    bool connected = false;
-};
 
 TEST_F(WifiP2pLocal, OversizedFramesAndStrangersAreRefused) {
     WifiDevice host("Host", dir.path), client("Client", dir.path);
