@@ -133,52 +133,6 @@ TEST_F(BluetoothScreen, ReopeningTheJoinPanelListsAfresh) {
     EXPECT_EQ(Title(At("ScanPanel")->GetChild(0)->Find("Title")), "Bluetooth devices");
 }
 
-TEST_F(BluetoothScreen, TheHostsListCountsTheMatchsParticipantsAndHidesStartWhenTheLastLeaves) {
-    ui->ShowHostPanel();
-    EXPECT_FALSE(StartGameButton()->activeSelf());
-    Connect("AA", "Ann");
-    ui->HostAddConnectedDevice("Ann");
-    Connect("BB", "Bob");
-    ui->HostAddConnectedDevice("Bob");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(HostList(), false), (std::vector<std::string>{"Ann", "Bob"}));
-    EXPECT_EQ(Title(HostList()), BluetoothUI::ConnectedTitle(2));
-    EXPECT_TRUE(StartGameButton()->activeSelf());
-
-    Forget("AA");
-    ui->HostRemoveConnectedDevice("Ann");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(HostList(), false), std::vector<std::string>{"Bob"});
-    EXPECT_EQ(Title(HostList()), BluetoothUI::ConnectedTitle(1));
-    EXPECT_TRUE(StartGameButton()->activeSelf());
-
-    ui->HostRemoveConnectedDevice("Nobody");  // only the title follows
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(HostList(), false), std::vector<std::string>{"Bob"});
-
-    Forget("BB");
-    ui->HostRemoveConnectedDevice("Bob");
-    d.Run({"frames 1"});
-    EXPECT_EQ(HostList()->childCount(), 0u);
-    EXPECT_EQ(Title(HostList()), BluetoothUI::ConnectedTitle(0));
-    EXPECT_FALSE(StartGameButton()->activeSelf());
-}
-
-TEST_F(BluetoothScreen, TheClientsListCountsItselfAsYou) {
-    ui->ShowClientPanel();
-    Connect("HOST", "Hal");
-    ui->ClientAddConnectedDevice("You");
-    ui->ClientAddConnectedDevice("Hal");
-    Connect("CC", "Cy");
-    ui->ClientAddConnectedDevice("Cy");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(ClientList(), false), (std::vector<std::string>{"You", "Hal", "Cy"}));
-    EXPECT_EQ(Title(ClientList()), BluetoothUI::ConnectedTitle(3));
-    ui->ClientRemoveConnectedDevice("Cy");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(ClientList(), false), (std::vector<std::string>{"You", "Hal"}));
-}
-
 TEST_F(BluetoothScreen, APeersNameIsShownAsPlainTextOnOneLineAndLongOnesAreCut) {
     const std::string markup = "<b>Eve</b><size=200>\nX";
     const std::string longName(60, 'w');

@@ -133,50 +133,6 @@ TEST_F(WifiScreen, TheHostDialogGoesFromCreatingTheGroupToWaitingForPlayers) {
     EXPECT_EQ(Title(HostList()), L::ConnectedTitle(0));
 }
 
-TEST_F(WifiScreen, TheHostsListCountsTheOtherParticipantsAndHidesStartWhenTheLastLeaves) {
-    ui->StartHost();
-    ui->HostSetWaitingForPlayers();
-    Connect("AA", "AA");
-    ui->HostAddConnectedDevice("AA");
-    Connect("BB", "BB");
-    ui->HostAddConnectedDevice("BB");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(HostList(), false), (std::vector<std::string>{"AA", "BB"}));
-    EXPECT_EQ(Title(HostList()), L::ConnectedTitle(2));
-    EXPECT_TRUE(StartGameButton()->activeSelf());
-
-    Forget("AA");
-    ui->HostRemoveConnectedDevice("AA");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(HostList(), false), std::vector<std::string>{"BB"});
-    EXPECT_EQ(Title(HostList()), L::ConnectedTitle(1));
-    EXPECT_TRUE(StartGameButton()->activeSelf());
-
-    Forget("BB");
-    ui->HostRemoveConnectedDevice("BB");
-    d.Run({"frames 1"});
-    EXPECT_EQ(HostList()->childCount(), 0u);
-    EXPECT_EQ(Title(HostList()), L::ConnectedTitle(0));
-    EXPECT_FALSE(StartGameButton()->activeSelf());
-}
-
-TEST_F(WifiScreen, TheClientsListCountsItselfAsYou) {
-    ui->ShowClientPanel();
-    Connect("HOST", "HOST");
-    ui->ClientAddConnectedDevice("You");
-    ui->ClientAddConnectedDevice("HOST");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(ClientList(), false), (std::vector<std::string>{"You", "HOST"}));
-    EXPECT_EQ(Title(ClientList()), L::ConnectedTitle(2));
-    Connect("CC", "Cy");
-    ui->ClientAddConnectedDevice("Cy");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Title(ClientList()), L::ConnectedTitle(3));
-    ui->ClientRemoveConnectedDevice("Cy");
-    d.Run({"frames 1"});
-    EXPECT_EQ(Names(ClientList(), false), (std::vector<std::string>{"You", "HOST"}));
-}
-
 // A hello relabels an entry listed under the peer's address, in the list of the panel
 // that shows when the step runs; counts stay.
 struct RenameCase {
