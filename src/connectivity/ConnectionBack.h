@@ -5,7 +5,7 @@
 #pragma once
 
 #include "connectivity/DeviceLists.h"
-#include "ui/MainMenuUI.h"
+#include "util/ScreenNavigator.h"
 
 namespace quenlit {
 
@@ -21,7 +21,7 @@ bool ConnectionBack(Screen& screen, Bridge& bridge) {
         screen.CancelClient();
     } else {
         bridge.ClearAll();
-        if (MainMenuUI* menu = MainMenuUI::Instance()) menu->Show();
+        if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowMainMenu();
     }
     return true;
 }
