@@ -90,19 +90,15 @@ Side* GameController::side(int id) const {
 void GameController::Update() {
     // A resized window gets the camera placed anew, so the board stays whole and centred.
     if (gameState != GameState::Menu && (ScreenUtil::width() != mCameraScreenWidth || ScreenUtil::height() != mCameraScreenHeight)) InitCamera();
-    if (gameState != GameState::Running || ignoreInput) return;
-    engine::Camera* cam = engine::Camera::main();
-    if (!cam) return;
-    const engine::Input& in = world().input();
-    if (in.touchCount() == 1) {
-        const engine::Touch& t = in.GetTouch(0);
-        if (t.phase == engine::Touch::Phase::Began) CheckSideClick(cam->ScreenPointToRay(t.position));
-    } else if (in.GetMouseButtonDown(0)) {
-        CheckSideClick(cam->ScreenPointToRay(in.mousePosition()));
-    }
 }
 
-void GameController::CheckSideClick(const engine::Ray& ray) {
+bool GameController::TapAt(engine::Vec2 screenPixel) {
+    engine::Camera* cam = engine::Camera::main();
+    if (gameState != GameState::Running || ignoreInput || !cam) return false;
+    return CheckSideClick(cam->ScreenPointToRay(screenPixel));
+}
+
+bool GameController::CheckSideClick(const engine::Ray& ray) {
     Side* best = nullptr;
     float bestDistance = 0;
     for (const engine::RaycastHit& hit : engine::RaycastAll(ray)) {
@@ -117,6 +113,7 @@ void GameController::CheckSideClick(const engine::Ray& ray) {
         }
     }
     if (best) best->OnClick();
+    return best != nullptr;
 }
 
 bool GameController::StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors) {
@@ -263,6 +260,8 @@ void GameController::CreateBoxes() {
     }
 }
 
+float GameController::HalfBoardExtent(int n) { return static_cast<float>(n) * kU + kBoardMargin; }
+
 int GameController::OrthographicSizeFor(int n) {
     if (n == 5) return 42;
     if (n < 5) return 42 + 7 * (n - 5);
@@ -277,7 +276,7 @@ void GameController::InitCamera() {
     // board on a long phone) it would cut off the board's sides, so widen the view just
     // enough to show the whole board.
     float aspect = static_cast<float>(std::max(1, ScreenUtil::width())) / static_cast<float>(std::max(1, ScreenUtil::height()));
-    float halfBoard = static_cast<float>(mBoardSize) * kU + kBoardMargin;
+    float halfBoard = HalfBoardExtent(mBoardSize);
     if (halfBoard > size * aspect) size = halfBoard / aspect;
     mCameraScreenWidth = ScreenUtil::width();
     mCameraScreenHeight = ScreenUtil::height();

@@ -14,7 +14,7 @@ void Input::NewFrame() {
     }
     for (int i = 0; i < 3; ++i) mDown[i] = mUp[i] = false;
     mWheel = 0;
-    mBackDown = mBackspaceDown = mEnterDown = false;
+    mBackDown = mBackspaceDown = mEnterDown = mResetViewDown = false;
     mTyped.clear();
     mEdits.clear();
     mMouseLast = mMouse;
@@ -64,6 +64,7 @@ void Input::MouseWheel(float delta) { mWheel += delta; }
 void Input::KeyDown(Key key) {
     switch (key) {
         case Key::Back: mBackDown = true; break;
+        case Key::ResetView: mResetViewDown = true; break;
         case Key::Backspace:
             mBackspaceDown = true;
             mEdits += BACKSPACE_MARK;
@@ -80,6 +81,7 @@ bool Input::GetKeyDown(Key key) const {
         case Key::Back: return mBackDown;
         case Key::Backspace: return mBackspaceDown;
         case Key::Enter: return mEnterDown;
+        case Key::ResetView: return mResetViewDown;
     }
     return false;
 }
