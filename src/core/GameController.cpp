@@ -164,8 +164,11 @@ void GameController::StartGame() {
                 t->text = Multiplayer::ShownName(name);
             }
         };
-        setName("Player1Name", me.name);
-        setName("Player2Name", other.name);
+        // The score reads player 1's boxes first, so player 1's name stands on the left
+        // on every device, the joining one included.
+        bool meFirst = me.selectedPlayerId != 2 && other.selectedPlayerId != 1;
+        setName("Player1Name", meFirst ? me.name : other.name);
+        setName("Player2Name", meFirst ? other.name : me.name);
         if (me.selectedPlayerId >= 1 && me.selectedPlayerId <= 2) playersColor[static_cast<std::size_t>(me.selectedPlayerId - 1)] = me.color;
         if (other.selectedPlayerId >= 1 && other.selectedPlayerId <= 2)
             playersColor[static_cast<std::size_t>(other.selectedPlayerId - 1)] = other.color;
@@ -307,6 +310,8 @@ void GameController::Clear() {
     mSides.clear();
 }
 
+bool GameController::TwoOnThisDevice() const { return gameType == GameType::Singleplayer && !AIActive; }
+
 int GameController::LocalPlayer() const {
     if (gameType == GameType::Multiplayer) {
         Multiplayer* mp = Multiplayer::Instance();
@@ -323,7 +328,12 @@ void GameController::SetText(engine::GameObject* parent, const char* path, const
 }
 
 void GameController::RefreshTurnText() {
-    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "PlayerTurnText", currentPlayer == LocalPlayer() ? "Your turn" : "Opponent's turn");
+    std::string line;
+    if (TwoOnThisDevice())
+        line = std::string(currentPlayer == 0 ? "Player 1" : "Player 2") + "'s turn";
+    else
+        line = currentPlayer == LocalPlayer() ? "Your turn" : "Opponent's turn";
+    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "PlayerTurnText", line);
     world().Log("turn", {{"player", currentPlayer}});
 }
 
@@ -394,6 +404,9 @@ void GameController::IncreaseFilledBoxesCount() {
         text = "Draw!";
         result = GAME_RESULT_DRAW;
     }
+    // Two people sharing the device are told who won; the result kept and played is
+    // still read from player 1's side, as before.
+    if (TwoOnThisDevice() && result != GAME_RESULT_DRAW) text = mine > theirs ? "Player 1 won!" : "Player 2 won!";
     SetText(rp, "GameResult", text);
     world().Log("result", {{"text", text}});
     PlayClip(mResultClip[static_cast<std::size_t>(result)]);

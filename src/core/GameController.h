@@ -156,6 +156,8 @@ private:
     void RefreshTurnText();
     void RefreshScore();
     int LocalPlayer() const;
+    // Two people take turns on this device (the computer is off).
+    bool TwoOnThisDevice() const;
     void PlayClip(const engine::AudioClipRef& clip);
     void SetText(engine::GameObject* parent, const char* path, const std::string& text);
     void StopAI();
