@@ -9,6 +9,7 @@
 #include "core/EventHandler.h"
 #include "core/Leaderboard.h"
 #include "core/Side.h"
+#include "engine/Canvas.h"
 #include "engine/Collider.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Widgets.h"
@@ -265,33 +266,29 @@ void GameController::CreateBoxes() {
 
 float GameController::HalfBoardExtent(int n) { return static_cast<float>(n) * kU + kBoardMargin; }
 
-int GameController::OrthographicSizeFor(int n) {
-    if (n == 5) return 42;
-    if (n < 5) return 42 + 7 * (n - 5);
-    return 42 + 8 * (n - 5);
-}
-
 void GameController::InitCamera() {
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
-    float size = static_cast<float>(OrthographicSizeFor(mBoardSize));
-    // The size rule suits phone shapes; on a narrower screen (a tall window, a 15x15
-    // board on a long phone) it would cut off the board's sides, so widen the view just
-    // enough to show the whole board.
-    float aspect = static_cast<float>(std::max(1, ScreenUtil::width())) / static_cast<float>(std::max(1, ScreenUtil::height()));
-    float halfBoard = HalfBoardExtent(mBoardSize);
-    if (halfBoard > size * aspect) size = halfBoard / aspect;
+    // The board fills the screen below the top bar (and above a banner), as big as the
+    // narrower of the two directions allows, centred in that space.
+    float W = static_cast<float>(std::max(1, ScreenUtil::width()));
+    float H = static_cast<float>(std::max(1, ScreenUtil::height()));
+    float top = 0;
+    if (engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr; bar && bar->rect) {
+        engine::Rect r = engine::ScreenRectOf(*bar);
+        top = std::clamp(r.y + r.h, 0.0f, H / 2);
+    }
+    float bottom = H;
+    if (Ads::BannerVisible()) bottom = std::max(top + H / 4, H - static_cast<float>(Ads::BannerHeight()));
+    float areaH = bottom - top;
+    float board = 2 * HalfBoardExtent(mBoardSize);
+    float unitsPerPixel = std::max(board / W, board / areaH);
     mCameraScreenWidth = ScreenUtil::width();
     mCameraScreenHeight = ScreenUtil::height();
     engine::GameObject& go = cam->gameObject();
-    go.transform.localPosition = {0, 0, -100};
-    cam->orthographicSize = size;
-    if (ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Landscape && Ads::BannerVisible()) {
-        float H = static_cast<float>(ScreenUtil::height());
-        float shift = static_cast<float>(Ads::BannerHeight()) / (H / size);
-        go.transform.localPosition.y -= shift;
-        cam->orthographicSize = size + shift;
-    }
+    // The board's centre (0, 0) shows at the middle of that space.
+    go.transform.localPosition = {0, ((top + bottom) / 2 - H / 2) * unitsPerPixel, -100};
+    cam->orthographicSize = H * unitsPerPixel / 2;
     if (CameraStart* gm = CameraStart::Instance()) {
         gm->cameraStartOrthographicSize = cam->orthographicSize;
         gm->cameraOffset = {go.transform.localPosition.x, go.transform.localPosition.y};

@@ -146,8 +146,6 @@ public:
     static Side* FindFillTwoSides(const Box* b, const std::vector<Side*>& notClicked);
     bool aiMovePending() const;
 
-    // Orthographic size for a board of n boxes a side (integer rule of the board layout).
-    static int OrthographicSizeFor(int n);
     // Half the width (and height) of a board of n boxes a side, with room beside its
     // outermost dots, in board units.
     static float HalfBoardExtent(int n);

@@ -54,12 +54,11 @@ protected:
 
 TEST_F(CameraControllerTest, AtTheStartSizeADragCannotPanTheBoard) {
     Start(5);
-    ASSERT_FLOAT_EQ(startSize(), 42);
     Drag({540, 1000}, {640, 1000});
     EXPECT_FLOAT_EQ(cc()->mMove.x, 0);
     Frames(30);
     EXPECT_FLOAT_EQ(x(), 0);
-    EXPECT_FLOAT_EQ(size(), 42);
+    EXPECT_FLOAT_EQ(size(), startSize());
 }
 
 TEST_F(CameraControllerTest, ZoomedInTheViewPansOnlyAsFarAsKeepsHalfOfItOnTheBoard) {
@@ -71,7 +70,7 @@ TEST_F(CameraControllerTest, ZoomedInTheViewPansOnlyAsFarAsKeepsHalfOfItOnTheBoa
     Drag({100, 1000}, {1000, 1000});
     EXPECT_NEAR(x(), -(half - 0.5f * 30 * 1080 / 1920), 1e-3);
     Drag({540, 300}, {540, 1500});
-    EXPECT_NEAR(y(), half - 15, 1e-3);
+    EXPECT_NEAR(y() - GameManager::Instance()->cameraOffset.y, half - 15, 1e-3);
     Frames(120);
     EXPECT_NEAR(x(), -(half - 0.5f * 30 * 1080 / 1920), 1e-3);  // it stays where it was left
 }
@@ -127,7 +126,7 @@ TEST_F(CameraControllerTest, ZoomingOutPullsTheViewBackToTheCentreWithoutOversho
     // Beyond the start size the view stays centred too.
     Wheel(-1);
     Frames(120);
-    EXPECT_NEAR(size(), 42 / 0.85f, 1e-2);
+    EXPECT_NEAR(size(), startSize() / 0.85f, 1e-2);
     EXPECT_NEAR(x(), 0, 1e-3);
 }
 
@@ -144,7 +143,7 @@ TEST_F(CameraControllerTest, AMouseDragMovesTheBoardWithThePointerOncePastTheTap
     world.input().MouseMove({760, 345});  // past it: the board catches up with the pointer
     Frames(1);
     EXPECT_NEAR(x(), -60 * upp, 1e-3);
-    EXPECT_NEAR(y(), 45 * upp, 1e-3);
+    EXPECT_NEAR(y() - GameManager::Instance()->cameraOffset.y, 45 * upp, 1e-3);
     world.input().MouseButton(0, false);
     world.input().MouseMove({800, 345});
     Frames(1);
