@@ -1,11 +1,13 @@
 #include "app/Harness.h"
 #include "app/HarnessInput.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <sstream>
 #include <thread>
 
+#include "app/ScreenControls.h"
 #include "core/GameController.h"
 #include "core/Side.h"
 #include "engine/Camera.h"
@@ -170,8 +172,8 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
     if (cmd == "game") return CmdGame(w);
     if (cmd == "side") return CmdSide(w);
     if (cmd == "key") {
-        if (w.size() != 2 || w[1] != "back") return Fail(EXIT_SCRIPT_ERROR, "key knows only 'key back'");
-        mWorld.input().KeyDown(engine::Input::Key::Back);
+        if (w.size() != 2 || (w[1] != "back" && w[1] != "home")) return Fail(EXIT_SCRIPT_ERROR, "key knows 'key back' and 'key home'");
+        mWorld.input().KeyDown(w[1] == "back" ? engine::Input::Key::Back : engine::Input::Key::ResetView);
         StepFrames(1);
         return EXIT_OK;
     }
@@ -180,6 +182,10 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
         return err.empty() ? EXIT_OK : Fail(EXIT_SCRIPT_ERROR, err);
     }
     if (cmd == "until") return CmdUntil(w);
+    if (cmd == "controls") return CmdControls(w);
+    if (cmd == "drag") return CmdDrag(w);
+    if (cmd == "pinch") return CmdPinch(w);
+    if (cmd == "wheel") return CmdWheel(w);
     if (cmd == "shot") return CmdShot(w);
     if (cmd == "quit") {
         mWorld.Quit();
@@ -369,6 +375,91 @@ int Harness::CmdShot(const std::vector<std::string>& w) {
     if (w.size() != 2) return Fail(EXIT_SCRIPT_ERROR, "shot needs one file name");
     if (!mShots) mShots = std::make_unique<engine::OffscreenRenderer>();
     if (!mShots->Shot(mWorld, w[1])) return Fail(EXIT_SCRIPT_ERROR, "shot: could not write '" + w[1] + "'");
+    return EXIT_OK;
+}
+
+}  // namespace quenlit
+
+namespace quenlit {
+
+namespace {
+
+// Numbers a pointer command takes: finite and within a few screens of the origin.
+bool ToPixels(const std::vector<std::string>& w, std::size_t from, std::size_t count, std::vector<float>& out) {
+    for (std::size_t i = from; i < from + count; ++i) {
+        double v = 0;
+        if (!ToNumber(w[i], v) || !std::isfinite(v) || std::fabs(v) > 100000) return false;
+        out.push_back(static_cast<float>(v));
+    }
+    return true;
+}
+
+std::int64_t Px(float v) { return static_cast<std::int64_t>(std::lround(v)); }
+
+}  // namespace
+
+int Harness::CmdControls(const std::vector<std::string>& w) {
+    if (w.size() != 1) return Fail(EXIT_SCRIPT_ERROR, "controls takes nothing");
+    for (const ScreenControl& c : ListScreenControls(mWorld))
+        mWorld.Log("control", {{"path", c.path},
+                               {"text", c.text},
+                               {"x", Px(c.rect.x)},
+                               {"y", Px(c.rect.y)},
+                               {"w", Px(c.rect.w)},
+                               {"h", Px(c.rect.h)},
+                               {"visible", c.visible},
+                               {"interactable", c.interactable}});
+    return EXIT_OK;
+}
+
+// Fingers go down, move evenly to their ends over `frames` frames, and lift: each of
+// those is a frame of its own, as on a touch screen.
+void Harness::MoveFingers(const std::vector<engine::Vec2>& from, const std::vector<engine::Vec2>& to, int frames) {
+    engine::Input& in = mWorld.input();
+    for (std::size_t f = 0; f < from.size(); ++f) in.TouchDown(static_cast<int>(f), from[f]);
+    StepFrames(1);
+    for (int i = 1; i <= frames; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(frames);
+        for (std::size_t f = 0; f < from.size(); ++f) in.TouchMove(static_cast<int>(f), from[f] + (to[f] - from[f]) * t);
+        StepFrames(1);
+    }
+    for (std::size_t f = 0; f < from.size(); ++f) in.TouchUp(static_cast<int>(f), to[f]);
+    StepFrames(1);
+}
+
+int Harness::CmdDrag(const std::vector<std::string>& w) {
+    std::vector<float> v;
+    int frames = 0;
+    if (w.size() != 6 || !ToPixels(w, 1, 4, v) || !ToInt(w[5], frames) || frames < 1 || frames > 100000)
+        return Fail(EXIT_SCRIPT_ERROR, "drag needs X1 Y1 X2 Y2 in screen pixels and a number of frames of at least 1");
+    MoveFingers({{v[0], v[1]}}, {{v[2], v[3]}}, frames);
+    return EXIT_OK;
+}
+
+int Harness::CmdPinch(const std::vector<std::string>& w) {
+    std::vector<float> v;
+    double factor = 0;
+    int frames = 0;
+    if (w.size() != 5 || !ToPixels(w, 1, 2, v) || !ToNumber(w[3], factor) || !std::isfinite(factor) || factor < 0.05 || factor > 20 ||
+        !ToInt(w[4], frames) || frames < 1 || frames > 100000)
+        return Fail(EXIT_SCRIPT_ERROR, "pinch needs X Y, a factor (0.05 to 20, above 1 spreads the fingers) and a number of frames of at least 1");
+    // The fingers start a fifth of the shorter screen side apart, level with the centre.
+    float gap = 0.2f * static_cast<float>(std::min(mWorld.screen().width, mWorld.screen().height));
+    float end = gap * static_cast<float>(factor);
+    engine::Vec2 c{v[0], v[1]};
+    MoveFingers({c + engine::Vec2{-gap / 2, 0}, c + engine::Vec2{gap / 2, 0}}, {c + engine::Vec2{-end / 2, 0}, c + engine::Vec2{end / 2, 0}}, frames);
+    return EXIT_OK;
+}
+
+int Harness::CmdWheel(const std::vector<std::string>& w) {
+    std::vector<float> v;
+    double notches = 0;
+    if (w.size() != 4 || !ToPixels(w, 1, 2, v) || !ToNumber(w[3], notches) || !std::isfinite(notches) || std::fabs(notches) > 1000)
+        return Fail(EXIT_SCRIPT_ERROR, "wheel needs X Y in screen pixels and a number of notches (positive zooms in)");
+    engine::Input& in = mWorld.input();
+    in.MouseMove({v[0], v[1]});
+    in.MouseWheel(static_cast<float>(notches));
+    StepFrames(1);
     return EXIT_OK;
 }
 

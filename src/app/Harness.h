@@ -58,6 +58,11 @@ private:
     int CmdShot(const std::vector<std::string>& words);
     int CmdSet(const std::vector<std::string>& words, const std::string& line);
     void PressAt(engine::Vec2 pixel, bool asTouch);
+    int CmdControls(const std::vector<std::string>& words);
+    int CmdDrag(const std::vector<std::string>& words);
+    int CmdPinch(const std::vector<std::string>& words);
+    int CmdWheel(const std::vector<std::string>& words);
+    void MoveFingers(const std::vector<engine::Vec2>& from, const std::vector<engine::Vec2>& to, int frames);
 
     engine::World& mWorld;
     bool mRealtime;

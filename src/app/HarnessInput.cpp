@@ -87,7 +87,8 @@ std::string HarnessInput::Apply(engine::World& world, const std::vector<std::str
         if (w.size() == 3 && w[2] == "back") return in.KeyDown(Key::Back), std::string();
         if (w.size() == 3 && w[2] == "backspace") return in.KeyDown(Key::Backspace), std::string();
         if (w.size() == 3 && w[2] == "enter") return in.KeyDown(Key::Enter), std::string();
-        return "input key needs back, backspace or enter";
+        if (w.size() == 3 && w[2] == "home") return in.KeyDown(Key::ResetView), std::string();
+        return "input key needs back, backspace, enter or home";
     }
     if (what == "text") {
         std::optional<std::string> text = w.size() == 3 ? Unescape(w[2]) : std::nullopt;

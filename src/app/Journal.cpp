@@ -39,6 +39,7 @@ const char* KeyName(int key) {
         case engine::Input::Key::Back: return "back";
         case engine::Input::Key::Backspace: return "backspace";
         case engine::Input::Key::Enter: return "enter";
+        case engine::Input::Key::ResetView: return "home";
     }
     return "back";
 }

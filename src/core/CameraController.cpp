@@ -8,6 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/UiSystem.h"
 #include "engine/World.h"
 #include "util/ScreenUtil.h"
 
@@ -27,6 +28,8 @@ bool StartView(float& s0, engine::Vec2& o) {
     return true;
 }
 
+float Aspect() { return static_cast<float>(std::max(1, ScreenUtil::width())) / static_cast<float>(std::max(1, ScreenUtil::height())); }
+
 }  // namespace
 
 CameraController* CameraController::Instance() { return engine::World::Current().Instance<CameraController>(); }
@@ -45,89 +48,90 @@ void CameraController::Reset() {
     mMove = {p.x, p.y};
 }
 
+void CameraController::ResetView() {
+    float s0 = 0;
+    engine::Vec2 o;
+    if (!StartView(s0, o)) return;
+    mZoom = s0;
+    mMove = o;
+}
+
 void CameraController::Update() {
     if (GameController* gc = GameController::Instance(); gc && gc->gameState == GameController::GameState::Menu) {
         SetEnabled(false);
         return;
     }
-    if (!mCamera) return;
-    if (world().input().touchCount() > 0)
-        HandleTouches();
-    else
-        HandleMouse();
-}
-
-void CameraController::HandleTouches() {
-    const engine::Input& in = world().input();
     float s0 = 0;
     engine::Vec2 o;
-    if (!StartView(s0, o)) return;
-    float q = mCamera->orthographicSize / s0;
-    using Phase = engine::Touch::Phase;
-    if (in.touchCount() == 1) {
-        const engine::Touch& t = in.GetTouch(0);
-        // After a pinch the finger left on the screen may not be the one whose position
-        // was kept; starting over from it avoids a jump of the view.
-        if (t.phase == Phase::Began || t.fingerId != mTouchZeroFinger) {
-            mTouchZeroLastPos = t.position;
-            mTouchZeroFinger = t.fingerId;
-        } else if (t.phase == Phase::Moved) {
-            // Screen pixels run downwards; the board's y runs up.
-            float k = mTouchMoveSensitivity * q;
-            mMove.x += (mTouchZeroLastPos.x - t.position.x) * k;
-            mMove.y += (t.position.y - mTouchZeroLastPos.y) * k;
-            mTouchZeroLastPos = t.position;
-            ClampMove();
-        }
-    } else if (in.touchCount() == 2) {
-        const engine::Touch& t0 = in.GetTouch(0);
-        const engine::Touch& t1 = in.GetTouch(1);
-        if (t0.phase == Phase::Began || t0.fingerId != mTouchZeroFinger) mTouchZeroLastPos = t0.position;
-        if (t1.phase == Phase::Began || t1.fingerId != mTouchOneFinger) mTouchOneLastPos = t1.position;
-        mTouchZeroFinger = t0.fingerId;
-        mTouchOneFinger = t1.fingerId;
-        float previous = (mTouchZeroLastPos - mTouchOneLastPos).Length();
-        float current = (t0.position - t1.position).Length();
-        mTouchZeroLastPos = t0.position;
-        mTouchOneLastPos = t1.position;
-        mZoom += (previous - current) * mOrthographicTouchZoomSensitivity;
+    if (!mCamera || !StartView(s0, o)) return;
+    engine::World& w = world();
+    const engine::Input& in = w.input();
+    BoardGesture::Frame f = mGesture.Update(in, w.screen().dpi, w.time(), [&w](engine::Vec2 p) { return engine::UiSystem::Covers(w, p); });
+    if (in.GetKeyDown(engine::Input::Key::ResetView)) ResetView();
+    if (f.pinch != 1) {
+        // The board keeps pace with the fingers: no easing.
+        mZoom = mCamera->orthographicSize / f.pinch;
+        ClampZoom();
+        mCamera->orthographicSize = mZoom;
+    }
+    if (f.wheel != 0) {
+        mZoom *= std::pow(mWheelNotchFactor, f.wheel);
         ClampZoom();
     }
-}
-
-void CameraController::HandleMouse() {
-    const engine::Input& in = world().input();
-    float s0 = 0;
-    engine::Vec2 o;
-    if (!StartView(s0, o)) return;
-    float q = mCamera->orthographicSize / s0;
-    if (in.GetMouseButtonDown(0)) {
-        mMouseStartPos = in.mousePosition();
-    } else if (in.GetMouseButton(0) && !(in.mousePosition() == mMouseStartPos)) {
-        engine::Vec2 axis = in.mouseDelta();
-        mMove.x -= axis.x * mMouseMoveSensitivity * q;
-        mMove.y -= axis.y * mMouseMoveSensitivity * q;
+    if (f.pan.x != 0 || f.pan.y != 0) {
+        // Screen pixels run downwards, the board's y up; the view moves against the finger.
+        float upp = mCamera->UnitsPerPixel();
+        engine::Vec3& p = mCamera->gameObject().transform.localPosition;
+        mMove = {p.x - f.pan.x * upp, p.y + f.pan.y * upp};
         ClampMove();
+        p.x = mMove.x;
+        p.y = mMove.y;
     }
-    if (float wheel = in.mouseScrollDelta(); wheel != 0) {
-        mZoom -= wheel * mOrthographicMouseZoomSensitivity;
-        ClampZoom();
+    if (f.tap) HandleTap(f.tapAt);
+}
+
+void CameraController::HandleTap(engine::Vec2 at) {
+    GameController* gc = GameController::Instance();
+    if (gc && gc->TapAt(at)) {
+        mEmptyTapTime = -1;
+        return;
     }
+    double now = world().time();
+    float near = world().screen().dpi * BoardGesture::TAP_SLOP_MM * 3 / 25.4f;
+    if (mEmptyTapTime >= 0 && now - mEmptyTapTime <= DOUBLE_TAP_SECONDS && (at - mEmptyTapAt).Length() <= near) {
+        ResetView();
+        mEmptyTapTime = -1;
+        return;
+    }
+    mEmptyTapTime = now;
+    mEmptyTapAt = at;
 }
 
 void CameraController::ClampZoom() {
+    float s0 = 0;
+    engine::Vec2 o;
     float max = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Landscape ? mMaxOrthographicSizeLandscape : mMaxOrthographicSizePortrait;
+    // A big board's start view may be wider than the limit; it must stay reachable.
+    if (StartView(s0, o)) max = std::max(max, s0);
     mZoom = std::clamp(mZoom, mMinOrthographicSize, std::max(mMinOrthographicSize, max));
+}
+
+engine::Vec2 CameraController::Reach(float s) const {
+    float s0 = 0;
+    engine::Vec2 o;
+    GameController* gc = GameController::Instance();
+    if (!gc || !StartView(s0, o) || s >= s0) return {};
+    float half = GameController::HalfBoardExtent(gc->boardSize());
+    return {std::max(0.0f, half - 0.5f * s * Aspect()), std::max(0.0f, half - 0.5f * s)};
 }
 
 void CameraController::ClampMove() {
     float s0 = 0;
     engine::Vec2 o;
     if (!mCamera || !StartView(s0, o)) return;
-    // At or beyond the start size the range is the centre alone.
-    float reach = 2 * std::max(0.0f, s0 - mCamera->orthographicSize);
-    mMove.x = std::clamp(mMove.x, o.x - reach, o.x + reach);
-    mMove.y = std::clamp(mMove.y, o.y - reach, o.y + reach);
+    engine::Vec2 r = Reach(std::min(mZoom, mCamera->orthographicSize));
+    mMove.x = std::clamp(mMove.x, o.x - r.x, o.x + r.x);
+    mMove.y = std::clamp(mMove.y, o.y - r.y, o.y + r.y);
 }
 
 void CameraController::LateUpdate() {
@@ -142,20 +146,19 @@ void CameraController::LateUpdate() {
     if (std::fabs(mZoom - s) < 1e-4f) s = mZoom;
     mCamera->orthographicSize = s;
     if (s >= s0) mMove = o;
+    // Zooming out narrows the reach: the target follows it in.
+    ClampMove();
 
     engine::Vec3& p = mCamera->gameObject().transform.localPosition;
-    engine::Vec2 target = s < s0 ? mMove : o;
     float t = Clamp01(dt * mMoveSpeed);
-    p.x += (target.x - p.x) * t;
-    p.y += (target.y - p.y) * t;
-    if (s < s0) {
-        // Zooming out narrows the reach: the target and the view follow it in, so the
-        // view never shows more than the reach allows beyond the board.
-        ClampMove();
-        float reach = 2 * (s0 - s);
-        p.x = std::clamp(p.x, o.x - reach, o.x + reach);
-        p.y = std::clamp(p.y, o.y - reach, o.y + reach);
-    }
+    p.x += (mMove.x - p.x) * t;
+    p.y += (mMove.y - p.y) * t;
+    if (std::fabs(mMove.x - p.x) < 1e-4f) p.x = mMove.x;
+    if (std::fabs(mMove.y - p.y) < 1e-4f) p.y = mMove.y;
+    // While zooming out the view itself keeps within the narrowing reach.
+    engine::Vec2 r = Reach(s);
+    p.x = std::clamp(p.x, o.x - r.x, o.x + r.x);
+    p.y = std::clamp(p.y, o.y - r.y, o.y + r.y);
 }
 
 }  // namespace quenlit

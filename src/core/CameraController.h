@@ -1,9 +1,13 @@
-// Zoom and pan of the board camera during a game: two fingers pinch, one finger drags,
-// the mouse wheel zooms and a held button drags. Input only moves a target size and a
-// target centre; after all updates the camera eases towards them. At the start size the
-// view is pulled back to the board's centre, and it never pans further than the zoom allows.
+// Zoom and pan of the board camera during a game, and the board's taps: one finger (or
+// the held mouse button) drags the board exactly as far as the pointer moves, two
+// fingers pinch it in proportion to their spread, each wheel notch zooms by the same
+// factor, a tap draws the side under it, and a double tap on no side (or the reset key)
+// brings back the start view. Input that began on a control or panel never reaches the
+// board. At the start size the view sits at the board's centre; zoomed in it pans only
+// as far as keeps the board on screen; zooming out always reaches the start view.
 #pragma once
 
+#include "core/BoardGesture.h"
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
 
@@ -24,42 +28,33 @@ public:
 
     // The targets become the camera's current size and centre (after it was placed).
     void Reset();
+    // Eases back to where the game placed the camera.
+    void ResetView();
 
-    // Tuning, in board units and screen pixels.
-    float mOrthographicZoomSpeed = 15;             // rate of the size's approach to mZoom
-    float mOrthographicTouchZoomSensitivity = 0.1f;  // size per pixel of pinch distance
-    float mOrthographicMouseZoomSensitivity = 30;  // size per unit of the wheel axis
+    // Tuning, in board units.
+    float mOrthographicZoomSpeed = 15;  // rate of the size's approach to mZoom (wheel, reset)
+    float mWheelNotchFactor = 0.85f;    // the size after one notch towards zooming in
     float mMinOrthographicSize = 20;
-    float mMaxOrthographicSizePortrait = 110;
+    float mMaxOrthographicSizePortrait = 110;  // the start view is allowed when it is wider
     float mMaxOrthographicSizeLandscape = 70;
-    float mMoveSpeed = 15;                         // rate of the centre's approach to mMove
-    float mTouchMoveSensitivity = 0.2f;            // pan per finger pixel, at the start size
-    float mMouseMoveSensitivity = 2;               // pan per unit of the mouse axes, at the start size
-    // The same for a perspective camera. The board camera is orthographic, so these are
-    // kept for the scene's tuning only.
-    float mPerspectiveZoomSpeed = 15;
-    float mPerspectiveTouchZoomSensitivity = 0.1f;
-    float mPerspectiveMouseZoomSensitivity = 15;
-    float mMinPerspectiveFieldOfView = 20;
-    float mMaxPerspectiveFieldOfViewPortrait = 150;
-    float mMaxPerspectiveFieldOfViewLandscape = 150;
+    float mMoveSpeed = 15;  // rate of the centre's approach to mMove after a reset
+    static constexpr double DOUBLE_TAP_SECONDS = 0.35;
 
     float mZoom = 0;     // target size
     engine::Vec2 mMove;  // target centre
 
 private:
-    void HandleTouches();
-    void HandleMouse();
+    void HandleTap(engine::Vec2 at);
     void ClampZoom();
-    // Keeps mMove within twice the zoom-in depth of the board's centre, per axis.
+    // Keeps mMove where at least half the view still shows board, per axis.
     void ClampMove();
+    // How far the view's centre may stray from the board's centre at size s, per axis.
+    engine::Vec2 Reach(float s) const;
 
     engine::Camera* mCamera = nullptr;
-    engine::Vec2 mMouseStartPos;
-    engine::Vec2 mTouchZeroLastPos;
-    engine::Vec2 mTouchOneLastPos;
-    int mTouchZeroFinger = -1;  // whose positions the two above are
-    int mTouchOneFinger = -1;
+    BoardGesture mGesture;
+    double mEmptyTapTime = -1;  // when a tap last found no side, for the double tap
+    engine::Vec2 mEmptyTapAt;
 };
 
 }  // namespace quenlit

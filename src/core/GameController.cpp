@@ -9,6 +9,7 @@
 #include "core/EventHandler.h"
 #include "core/Leaderboard.h"
 #include "core/Side.h"
+#include "engine/Canvas.h"
 #include "engine/Collider.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Widgets.h"
@@ -90,19 +91,15 @@ Side* GameController::side(int id) const {
 void GameController::Update() {
     // A resized window gets the camera placed anew, so the board stays whole and centred.
     if (gameState != GameState::Menu && (ScreenUtil::width() != mCameraScreenWidth || ScreenUtil::height() != mCameraScreenHeight)) InitCamera();
-    if (gameState != GameState::Running || ignoreInput) return;
-    engine::Camera* cam = engine::Camera::main();
-    if (!cam) return;
-    const engine::Input& in = world().input();
-    if (in.touchCount() == 1) {
-        const engine::Touch& t = in.GetTouch(0);
-        if (t.phase == engine::Touch::Phase::Began) CheckSideClick(cam->ScreenPointToRay(t.position));
-    } else if (in.GetMouseButtonDown(0)) {
-        CheckSideClick(cam->ScreenPointToRay(in.mousePosition()));
-    }
 }
 
-void GameController::CheckSideClick(const engine::Ray& ray) {
+bool GameController::TapAt(engine::Vec2 screenPixel) {
+    engine::Camera* cam = engine::Camera::main();
+    if (gameState != GameState::Running || ignoreInput || !cam) return false;
+    return CheckSideClick(cam->ScreenPointToRay(screenPixel));
+}
+
+bool GameController::CheckSideClick(const engine::Ray& ray) {
     Side* best = nullptr;
     float bestDistance = 0;
     for (const engine::RaycastHit& hit : engine::RaycastAll(ray)) {
@@ -117,6 +114,7 @@ void GameController::CheckSideClick(const engine::Ray& ray) {
         }
     }
     if (best) best->OnClick();
+    return best != nullptr;
 }
 
 bool GameController::StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors) {
@@ -167,8 +165,11 @@ void GameController::StartGame() {
                 t->text = Multiplayer::ShownName(name);
             }
         };
-        setName("Player1Name", me.name);
-        setName("Player2Name", other.name);
+        // The score reads player 1's boxes first, so player 1's name stands on the left
+        // on every device, the joining one included.
+        bool meFirst = me.selectedPlayerId != 2 && other.selectedPlayerId != 1;
+        setName("Player1Name", meFirst ? me.name : other.name);
+        setName("Player2Name", meFirst ? other.name : me.name);
         if (me.selectedPlayerId >= 1 && me.selectedPlayerId <= 2) playersColor[static_cast<std::size_t>(me.selectedPlayerId - 1)] = me.color;
         if (other.selectedPlayerId >= 1 && other.selectedPlayerId <= 2)
             playersColor[static_cast<std::size_t>(other.selectedPlayerId - 1)] = other.color;
@@ -263,33 +264,31 @@ void GameController::CreateBoxes() {
     }
 }
 
-int GameController::OrthographicSizeFor(int n) {
-    if (n == 5) return 42;
-    if (n < 5) return 42 + 7 * (n - 5);
-    return 42 + 8 * (n - 5);
-}
+float GameController::HalfBoardExtent(int n) { return static_cast<float>(n) * kU + kBoardMargin; }
 
 void GameController::InitCamera() {
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
-    float size = static_cast<float>(OrthographicSizeFor(mBoardSize));
-    // The size rule suits phone shapes; on a narrower screen (a tall window, a 15x15
-    // board on a long phone) it would cut off the board's sides, so widen the view just
-    // enough to show the whole board.
-    float aspect = static_cast<float>(std::max(1, ScreenUtil::width())) / static_cast<float>(std::max(1, ScreenUtil::height()));
-    float halfBoard = static_cast<float>(mBoardSize) * kU + kBoardMargin;
-    if (halfBoard > size * aspect) size = halfBoard / aspect;
+    // The board fills the screen below the top bar (and above a banner), as big as the
+    // narrower of the two directions allows, centred in that space.
+    float W = static_cast<float>(std::max(1, ScreenUtil::width()));
+    float H = static_cast<float>(std::max(1, ScreenUtil::height()));
+    float top = 0;
+    if (engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr; bar && bar->rect) {
+        engine::Rect r = engine::ScreenRectOf(*bar);
+        top = std::clamp(r.y + r.h, 0.0f, H / 2);
+    }
+    float bottom = H;
+    if (Ads::BannerVisible()) bottom = std::max(top + H / 4, H - static_cast<float>(Ads::BannerHeight()));
+    float areaH = bottom - top;
+    float board = 2 * HalfBoardExtent(mBoardSize);
+    float unitsPerPixel = std::max(board / W, board / areaH);
     mCameraScreenWidth = ScreenUtil::width();
     mCameraScreenHeight = ScreenUtil::height();
     engine::GameObject& go = cam->gameObject();
-    go.transform.localPosition = {0, 0, -100};
-    cam->orthographicSize = size;
-    if (ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Landscape && Ads::BannerVisible()) {
-        float H = static_cast<float>(ScreenUtil::height());
-        float shift = static_cast<float>(Ads::BannerHeight()) / (H / size);
-        go.transform.localPosition.y -= shift;
-        cam->orthographicSize = size + shift;
-    }
+    // The board's centre (0, 0) shows at the middle of that space.
+    go.transform.localPosition = {0, ((top + bottom) / 2 - H / 2) * unitsPerPixel, -100};
+    cam->orthographicSize = H * unitsPerPixel / 2;
     if (CameraStart* gm = CameraStart::Instance()) {
         gm->cameraStartOrthographicSize = cam->orthographicSize;
         gm->cameraOffset = {go.transform.localPosition.x, go.transform.localPosition.y};
@@ -308,6 +307,8 @@ void GameController::Clear() {
     mSides.clear();
 }
 
+bool GameController::TwoOnThisDevice() const { return gameType == GameType::Singleplayer && !AIActive; }
+
 int GameController::LocalPlayer() const {
     if (gameType == GameType::Multiplayer) {
         Multiplayer* mp = Multiplayer::Instance();
@@ -324,7 +325,12 @@ void GameController::SetText(engine::GameObject* parent, const char* path, const
 }
 
 void GameController::RefreshTurnText() {
-    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "PlayerTurnText", currentPlayer == LocalPlayer() ? "Your turn" : "Opponent's turn");
+    std::string line;
+    if (TwoOnThisDevice())
+        line = std::string(currentPlayer == 0 ? "Player 1" : "Player 2") + "'s turn";
+    else
+        line = currentPlayer == LocalPlayer() ? "Your turn" : "Opponent's turn";
+    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "PlayerTurnText", line);
     world().Log("turn", {{"player", currentPlayer}});
 }
 
@@ -395,6 +401,9 @@ void GameController::IncreaseFilledBoxesCount() {
         text = "Draw!";
         result = GAME_RESULT_DRAW;
     }
+    // Two people sharing the device are told who won; the result kept and played is
+    // still read from player 1's side, as before.
+    if (TwoOnThisDevice() && result != GAME_RESULT_DRAW) text = mine > theirs ? "Player 1 won!" : "Player 2 won!";
     SetText(rp, "GameResult", text);
     world().Log("result", {{"text", text}});
     PlayClip(mResultClip[static_cast<std::size_t>(result)]);

@@ -123,7 +123,12 @@ public:
     void Init();
     void CreateBoxes();
     void InitCamera();
-    void CheckSideClick(const engine::Ray& ray);
+    // Draws the side nearest the ray among those it passes through; false when it passes
+    // through none.
+    bool CheckSideClick(const engine::Ray& ray);
+    // A tap on the board at a screen pixel: draws the side there, as a player on this
+    // device. False when the tap found no side (or the board takes no input now).
+    bool TapAt(engine::Vec2 screenPixel);
 
     // Hub handlers.
     void HandleSideClicked(int id);
@@ -141,13 +146,16 @@ public:
     static Side* FindFillTwoSides(const Box* b, const std::vector<Side*>& notClicked);
     bool aiMovePending() const;
 
-    // Orthographic size for a board of n boxes a side (integer rule of the board layout).
-    static int OrthographicSizeFor(int n);
+    // Half the width (and height) of a board of n boxes a side, with room beside its
+    // outermost dots, in board units.
+    static float HalfBoardExtent(int n);
 
 private:
     void RefreshTurnText();
     void RefreshScore();
     int LocalPlayer() const;
+    // Two people take turns on this device (the computer is off).
+    bool TwoOnThisDevice() const;
     void PlayClip(const engine::AudioClipRef& clip);
     void SetText(engine::GameObject* parent, const char* path, const std::string& text);
     void StopAI();

@@ -14,7 +14,7 @@ void Input::NewFrame() {
     }
     for (int i = 0; i < 3; ++i) mDown[i] = mUp[i] = false;
     mWheel = 0;
-    mBackDown = mBackspaceDown = mEnterDown = false;
+    mBackDown = mBackspaceDown = mEnterDown = mResetViewDown = false;
     mTyped.clear();
     mEdits.clear();
     mMouseLast = mMouse;
@@ -75,6 +75,7 @@ void Input::KeyDown(Key key) {
     if (mListener) mListener({Event::Kind::Key, static_cast<int>(key), false, {}, 0, {}});
     switch (key) {
         case Key::Back: mBackDown = true; break;
+        case Key::ResetView: mResetViewDown = true; break;
         case Key::Backspace:
             mBackspaceDown = true;
             mEdits += BACKSPACE_MARK;
@@ -91,6 +92,7 @@ bool Input::GetKeyDown(Key key) const {
         case Key::Back: return mBackDown;
         case Key::Backspace: return mBackspaceDown;
         case Key::Enter: return mEnterDown;
+        case Key::ResetView: return mResetViewDown;
     }
     return false;
 }

@@ -24,7 +24,7 @@ struct Touch {
 
 class Input {
 public:
-    enum class Key { Back, Backspace, Enter };
+    enum class Key { Back, Backspace, Enter, ResetView };
 
     void NewFrame();
 
@@ -79,7 +79,7 @@ private:
     Vec2 mMouse, mMouseLast;
     float mWheel = 0;
     bool mHeld[3] = {}, mDown[3] = {}, mUp[3] = {};
-    bool mBackDown = false, mBackspaceDown = false, mEnterDown = false;
+    bool mBackDown = false, mBackspaceDown = false, mEnterDown = false, mResetViewDown = false;
     std::string mTyped, mEdits;
     std::function<void(const Event&)> mListener;
 };

@@ -27,11 +27,11 @@ Rect Intersect(Rect a, Rect b) {
 
 // Depth-first in drawing order, so the last match is the topmost. What a mask hides
 // cannot be pressed either.
-void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, Graphic*& best) {
+void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, bool drawnOnly, Graphic*& best) {
     if (!go.activeInHierarchy()) return;
     for (auto& c : go.components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
-        if (g && g->raycastTarget && g->isActiveAndEnabled() && g->color.a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
+        if (g && (g->raycastTarget || drawnOnly) && g->isActiveAndEnabled() && g->color.a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
             (!clipped || clip.Contains(p)))
             best = g;
     }
@@ -40,7 +40,7 @@ void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, Graphic*& bes
         clip = clipped ? Intersect(clip, r) : r;
         clipped = true;
     }
-    for (std::size_t i = 0; i < go.childCount(); ++i) PickIn(*go.GetChild(i), p, clipped, clip, best);
+    for (std::size_t i = 0; i < go.childCount(); ++i) PickIn(*go.GetChild(i), p, clipped, clip, drawnOnly, best);
 }
 
 Selectable* ControlOf(Graphic* g) {
@@ -58,13 +58,17 @@ ScrollRect* ScrollAround(GameObject* o) {
 
 }  // namespace
 
-Graphic* UiSystem::Pick(World& world, Vec2 p) {
+Graphic* UiSystem::Pick(World& world, Vec2 p) { return Topmost(world, p, false); }
+
+bool UiSystem::Covers(World& world, Vec2 p) { return Topmost(world, p, true) != nullptr; }
+
+Graphic* UiSystem::Topmost(World& world, Vec2 p, bool drawnOnly) {
     Graphic* best = nullptr;
     const Canvas* bestCanvas = nullptr;
     for (Canvas* c : world.canvases()) {
         if (bestCanvas && c->sortingOrder < bestCanvas->sortingOrder) continue;
         Graphic* g = nullptr;
-        PickIn(c->gameObject(), p, false, {}, g);
+        PickIn(c->gameObject(), p, false, {}, drawnOnly, g);
         if (g) {
             best = g;
             bestCanvas = c;

@@ -21,10 +21,14 @@ public:
     void Process(World& world);
     // The topmost raycast-catching graphic at a screen pixel, or nullptr.
     static Graphic* Pick(World& world, struct Vec2 screenPixel);
+    // Whether anything of the interface is drawn at a screen pixel, whether or not it
+    // takes presses (a toast, a bar's backdrop): what lies under it is out of reach.
+    static bool Covers(World& world, Vec2 screenPixel);
     // A control switched off while pressed: it lets go, unclicked.
     void Forget(Selectable* s);
 
 private:
+    static Graphic* Topmost(World& world, Vec2 p, bool drawnOnly);
     void Keys(World& world);
     void Wheel(World& world, Vec2 p);
 

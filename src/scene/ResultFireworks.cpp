@@ -16,7 +16,9 @@ constexpr float kDotSpacing = 7.875f;  // board units between neighbouring dots
 bool ShowsWin(const GameController& gc) {
     engine::GameObject* result = gc.mGamePanel ? gc.mGamePanel->Find("ResultPanel/GameResult") : nullptr;
     auto* text = result ? result->GetComponent<engine::Text>() : nullptr;
-    return text && text->text == "You Won!";
+    // "You Won!" on this device's own win; on a shared device whoever won ("Player 2 won!").
+    static const std::string kWon = " won!";
+    return text && (text->text == "You Won!" || (text->text.size() > kWon.size() && text->text.ends_with(kWon)));
 }
 
 }  // namespace

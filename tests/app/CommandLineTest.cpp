@@ -49,7 +49,7 @@ protected:
 TEST_F(CommandLineTest, AScriptedGameLogsJsonLinesAndExitsZero) {
     Result r = RunGame("game size=2 ai=off\nside 0\nuntil ev=side id=0\nshot " + (dir / "shot.png").string() + "\nquit\n");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("{\"t\":0.033333,\"ev\":\"side\",\"id\":0,\"player\":0}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{\"t\":0.05,\"ev\":\"side\",\"id\":0,\"player\":0}"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{\"t\":0.0,\"ev\":\"screen\",\"panel\":\"GameUI\"}"), std::string::npos) << r.out;
     EXPECT_GT(fs::file_size(dir / "shot.png"), 1000u);
 }

@@ -116,7 +116,9 @@ TEST_F(HarnessGamesTest, BadLinesAreClearErrors) {
                    Case{"game size=16", "2 to 15"}, Case{"game size=1", "2 to 15"}, Case{"game ai=maybe", "on or off"},
                    Case{"tap NoSuchThing", "no active object"}, Case{"tap Twin", "matches 2 objects"}, Case{"call Nobody.Nothing", "unknown operation"},
                    Case{"call GameUI.Rematch now", "takes no arguments"}, Case{"call GameController.OpponentSideClick x", "one side id"},
-                   Case{"wait -1", "seconds"}, Case{"frames many", "whole number"}, Case{"key home", "key back"}, Case{"until player=1", "ev=NAME"}}) {
+                   Case{"wait -1", "seconds"}, Case{"frames many", "whole number"}, Case{"key enter", "key back"}, Case{"until player=1", "ev=NAME"},
+                   Case{"drag 1 2 3", "X1 Y1 X2 Y2"}, Case{"drag 1 2 3 4 0", "at least 1"}, Case{"pinch 5 5 0 4", "factor"},
+                   Case{"wheel 5 5 lots", "notches"}, Case{"controls now", "takes nothing"}}) {
         SCOPED_TRACE(c.line);
         bool done = false;
         EXPECT_EQ(harness.Execute(c.line, done), Harness::EXIT_SCRIPT_ERROR);

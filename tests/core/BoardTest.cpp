@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/Camera.h"
+#include "engine/Canvas.h"
 #include "support/GameFixture.h"
 
 namespace quenlit::test {
@@ -10,11 +11,11 @@ namespace {
 
 class BoardTest : public GameFixture {};
 
-TEST_F(BoardTest, PieceCountsAndCameraSizeFollowTheBoardSize) {
+TEST_F(BoardTest, PieceCountsFollowTheBoardSize) {
     struct Case {
-        int n, dots, boxes, sides, ortho;
+        int n, dots, boxes, sides;
     };
-    for (Case c : {Case{2, 9, 4, 12, 21}, Case{3, 16, 9, 24, 28}, Case{5, 36, 25, 60, 42}, Case{6, 49, 36, 84, 50}, Case{15, 256, 225, 480, 122}}) {
+    for (Case c : {Case{2, 9, 4, 12}, Case{3, 16, 9, 24}, Case{5, 36, 25, 60}, Case{6, 49, 36, 84}, Case{15, 256, 225, 480}}) {
         SCOPED_TRACE(c.n);
         Start(c.n);
         Frames(1);  // old pieces are freed at the end of the frame
@@ -22,7 +23,6 @@ TEST_F(BoardTest, PieceCountsAndCameraSizeFollowTheBoardSize) {
         EXPECT_EQ(static_cast<int>(gc->mBoxesPanel->childCount()), c.boxes);
         EXPECT_EQ(static_cast<int>(gc->mSidesPanel->childCount()), c.sides);
         EXPECT_EQ(gc->sideCount(), c.sides);
-        EXPECT_EQ(engine::Camera::main()->orthographicSize, static_cast<float>(c.ortho));
     }
 }
 
@@ -102,28 +102,34 @@ TEST_F(BoardTest, PiecesSitOnTheGridCentredOnTheOrigin) {
     EXPECT_EQ(at(*gc->mDotsPanel->GetChild(35)), (engine::Vec3{5 * u, -5 * u, 0}));
 }
 
-TEST_F(BoardTest, TheWholeBoardStaysOnScreenWhateverItsShape) {
+// The board fills the space below the top bar, upright and turned, small and large: its
+// outermost dots lie in that space, and in the narrower direction they nearly span it.
+TEST_F(BoardTest, TheBoardFillsTheSpaceBelowTheTopBarWhateverTheScreensShape) {
     struct Case {
         int w, h, n;
-        float ortho;  // 0: only check that the board fits
     };
-    for (Case c : {Case{1080, 1920, 5, 42}, Case{1920, 1080, 15, 122}, Case{1080, 1920, 2, 21}, Case{400, 1000, 5, 0}, Case{1080, 2340, 15, 0},
-                   Case{300, 1200, 15, 0}}) {
+    for (Case c : {Case{1080, 1920, 5}, Case{1920, 1080, 15}, Case{960, 540, 6}, Case{960, 540, 15}, Case{1080, 1920, 2}, Case{480, 800, 15},
+                   Case{400, 1000, 5}, Case{1080, 2340, 15}, Case{300, 1200, 15}, Case{1200, 900, 9}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " n=" + std::to_string(c.n));
         world.screen().width = c.w;
         world.screen().height = c.h;
         Start(c.n);
+        Frames(1);
         engine::Camera* cam = engine::Camera::main();
-        if (c.ortho > 0) {
-            EXPECT_EQ(cam->orthographicSize, c.ortho);
-        }
-        for (int corner : {0, c.n, static_cast<int>(gc->mDotsPanel->childCount()) - 1 - c.n, static_cast<int>(gc->mDotsPanel->childCount()) - 1}) {
-            engine::Vec2 p = cam->WorldToScreenPoint(gc->mDotsPanel->GetChild(static_cast<std::size_t>(corner))->WorldPosition());
-            EXPECT_GE(p.x, 0);
-            EXPECT_LE(p.x, c.w);
-            EXPECT_GE(p.y, 0);
-            EXPECT_LE(p.y, c.h);
-        }
+        engine::Rect bar = engine::ScreenRectOf(*gc->mGamePanel->Find("Panel"));
+        float top = bar.y + bar.h;
+        engine::Vec2 first = cam->WorldToScreenPoint(gc->mDotsPanel->GetChild(0)->WorldPosition());
+        engine::Vec2 last = cam->WorldToScreenPoint(gc->mDotsPanel->GetChild(gc->mDotsPanel->childCount() - 1)->WorldPosition());
+        EXPECT_GE(first.x, 0);
+        EXPECT_GE(first.y, top);
+        EXPECT_LE(last.x, c.w);
+        EXPECT_LE(last.y, c.h);
+        float across = last.x - first.x, down = last.y - first.y;
+        float fill = std::max(across / static_cast<float>(c.w), down / (static_cast<float>(c.h) - top));
+        EXPECT_GT(fill, 0.75f);  // the margin beside the dots weighs most on a 2x2 board
+        // Centred in that space.
+        EXPECT_NEAR((first.x + last.x) / 2, c.w / 2.0f, 1.0f);
+        EXPECT_NEAR((first.y + last.y) / 2, (top + c.h) / 2.0f, 1.0f);
     }
     // A resized window places the camera again.
     world.screen().width = 300;
@@ -133,8 +139,7 @@ TEST_F(BoardTest, TheWholeBoardStaysOnScreenWhateverItsShape) {
     world.screen().width = 1200;
     world.screen().height = 900;
     Frames(1);
-    EXPECT_EQ(engine::Camera::main()->orthographicSize, 122.0f);
-    EXPECT_GT(narrow, 122.0f);
+    EXPECT_LT(engine::Camera::main()->orthographicSize, narrow);
 }
 
 TEST_F(BoardTest, NotClickedSidesKeepTopLeftRightBottomOrder) {

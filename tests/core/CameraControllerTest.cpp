@@ -19,7 +19,13 @@ protected:
     float startSize() const { return GameManager::Instance()->cameraStartOrthographicSize; }
     CameraController* cc() const { return CameraController::Instance(); }
 
+    void ZoomTo(float s) {
+        Frames(1);  // the controller starts on its first frame and takes the camera's size
+        cc()->mZoom = s;
+        Frames(120);
+    }
     void Wheel(float axis) {
+        world.input().MouseMove({world.screen().width / 2.0f, world.screen().height / 2.0f});
         world.input().MouseWheel(axis);
         Frames(1);
     }
@@ -48,34 +54,25 @@ protected:
 
 TEST_F(CameraControllerTest, AtTheStartSizeADragCannotPanTheBoard) {
     Start(5);
-    ASSERT_FLOAT_EQ(startSize(), 42);
-    Drag({540, 1000}, {640, 1000});  // 20 units to the left, clamped back to the centre
+    Drag({540, 1000}, {640, 1000});
     EXPECT_FLOAT_EQ(cc()->mMove.x, 0);
     Frames(30);
     EXPECT_FLOAT_EQ(x(), 0);
-    EXPECT_FLOAT_EQ(size(), 42);
+    EXPECT_FLOAT_EQ(size(), startSize());
 }
 
-TEST_F(CameraControllerTest, ZoomedInToThirtyTheViewPansUpToTwentyFourUnitsEachWay) {
+TEST_F(CameraControllerTest, ZoomedInTheViewPansOnlyAsFarAsKeepsHalfOfItOnTheBoard) {
     Start(5);
-    Wheel(0.4f);  // 42 - 0.4 * 30
-    EXPECT_FLOAT_EQ(cc()->mZoom, 30);
-    Frames(120);
-    EXPECT_NEAR(size(), 30, 1e-3);
-
-    // A long drag to the right moves the view left, as far as the zoom allows.
+    ZoomTo(30);
+    // 5x5: the board reaches 22.2 units each way; half the view is 15 high, 8.4 wide.
+    const float half = GameController::HalfBoardExtent(5);
     Drag({100, 1000}, {1000, 1000});
-    EXPECT_NEAR(cc()->mMove.x, -24, 1e-3);
-    // Dragging up moves the view down: the board follows the finger.
-    Drag({540, 1500}, {540, 300});
-    EXPECT_NEAR(cc()->mMove.y, -24, 1e-3);
+    Drag({100, 1000}, {1000, 1000});
+    EXPECT_NEAR(x(), -(half - 0.5f * 30 * 1080 / 1920), 1e-3);
+    Drag({540, 300}, {540, 1500});
+    EXPECT_NEAR(y() - GameManager::Instance()->cameraOffset.y, half - 15, 1e-3);
     Frames(120);
-    EXPECT_NEAR(x(), -24, 1e-2);
-    EXPECT_NEAR(y(), -24, 1e-2);
-
-    Drag({1000, 1000}, {100, 1000});
-    Frames(120);
-    EXPECT_NEAR(x(), 24, 1e-2);
+    EXPECT_NEAR(x(), -(half - 0.5f * 30 * 1080 / 1920), 1e-3);  // it stays where it was left
 }
 
 TEST_F(CameraControllerTest, PinchesStopAtTheZoomLimitsOfTheOrientation) {
@@ -112,18 +109,16 @@ TEST_F(CameraControllerTest, TurningTheDeviceClampsTheNextZoomToTheLandscapeLimi
 
 TEST_F(CameraControllerTest, ZoomingOutPullsTheViewBackToTheCentreWithoutOvershootingTheReach) {
     Start(5);
-    Wheel(0.4f);
-    Frames(120);
+    ZoomTo(30);
     Drag({100, 1000}, {1000, 1000});
-    Frames(120);
-    ASSERT_NEAR(x(), -24, 1e-2);
+    Drag({100, 1000}, {1000, 1000});
+    ASSERT_LT(x(), -10);
 
-    Wheel(-0.4f);  // back to the start size
-    const float s0 = startSize();
+    const float half = GameController::HalfBoardExtent(5);
+    cc()->mZoom = startSize();
     for (int i = 0; i < 120; ++i) {
         Frames(1);
-        // Never more than the current zoom's reach off the centre, all the way out.
-        ASSERT_LE(std::fabs(x()), 2 * std::max(0.0f, s0 - size()) + 1e-3f) << "frame " << i;  // 1e-3: a fortieth of a pixel
+        ASSERT_LE(std::fabs(x()), std::max(0.0f, half - 0.5f * size() * 1080 / 1920) + 1e-3f) << "frame " << i;
     }
     EXPECT_NEAR(x(), 0, 1e-3);
     EXPECT_FLOAT_EQ(cc()->mMove.x, 0);
@@ -131,50 +126,48 @@ TEST_F(CameraControllerTest, ZoomingOutPullsTheViewBackToTheCentreWithoutOversho
     // Beyond the start size the view stays centred too.
     Wheel(-1);
     Frames(120);
-    EXPECT_NEAR(size(), 72, 1e-2);
+    EXPECT_NEAR(size(), startSize() / 0.85f, 1e-2);
     EXPECT_NEAR(x(), 0, 1e-3);
 }
 
-TEST_F(CameraControllerTest, AMouseDragPansByTheRawMovementScaledByTheZoom) {
+TEST_F(CameraControllerTest, AMouseDragMovesTheBoardWithThePointerOncePastTheTapSlop) {
     Start(5);
-    Wheel(0.4f);
-    Frames(120);
-    const float q = size() / startSize();
+    ZoomTo(30);
+    const float upp = cam()->UnitsPerPixel();
     world.input().MouseMove({700, 300});
     world.input().MouseButton(0, true);
     Frames(1);
-    EXPECT_NEAR(cc()->mMove.x, 0, 1e-4);  // the press only marks the start
-    world.input().MouseMove({705, 302});  // 5 right, 2 down
+    world.input().MouseMove({705, 302});  // within a tap's reach: the board stays
     Frames(1);
-    EXPECT_NEAR(cc()->mMove.x, -5 * 2 * q, 1e-3);
-    EXPECT_NEAR(cc()->mMove.y, 2 * 2 * q, 1e-3);
+    EXPECT_NEAR(x(), 0, 1e-4);
+    world.input().MouseMove({760, 345});  // past it: the board catches up with the pointer
+    Frames(1);
+    EXPECT_NEAR(x(), -60 * upp, 1e-3);
+    EXPECT_NEAR(y() - GameManager::Instance()->cameraOffset.y, 45 * upp, 1e-3);
     world.input().MouseButton(0, false);
-    world.input().MouseMove({720, 302});
+    world.input().MouseMove({800, 345});
     Frames(1);
-    EXPECT_NEAR(cc()->mMove.x, -5 * 2 * q, 1e-3);  // released: no pan
+    EXPECT_NEAR(x(), -60 * upp, 1e-3);  // released: no pan
+    EXPECT_TRUE(DrawnSideIds().empty());
 }
 
 TEST_F(CameraControllerTest, LiftingTheFirstFingerOfAPinchDoesNotJumpTheView) {
     Start(5);
-    Wheel(0.4f);
-    Frames(120);
+    ZoomTo(30);
     world.input().TouchDown(0, {200, 1000});
     world.input().TouchDown(1, {900, 1000});
     Frames(1);
     world.input().TouchUp(0, {200, 1000});
     Frames(1);
-    engine::Vec2 before = cc()->mMove;
+    float before = x();
     world.input().TouchMove(1, {890, 1000});  // the finger left behind moves 10 pixels
     Frames(1);
-    world.input().TouchMove(1, {880, 1000});
-    Frames(1);
-    EXPECT_NEAR(cc()->mMove.x - before.x, 10 * 0.2f * size() / startSize(), 1e-3);
+    EXPECT_NEAR(x() - before, 10 * cam()->UnitsPerPixel(), 1e-3);
 }
 
 TEST_F(CameraControllerTest, ATapOnASideStillDrawsItWhileZoomedAndPanned) {
     Start(5);
-    Wheel(0.4f);
-    Frames(120);
+    ZoomTo(30);
     Drag({300, 1000}, {400, 1000});
     Frames(120);
     ASSERT_LT(x(), -1);

@@ -8,10 +8,7 @@
 namespace quenlit::test {
 namespace {
 
-class ClickRulesTest : public GameFixture {
-protected:
-    engine::Vec2 ScreenOf(int id) { return engine::Camera::main()->WorldToScreenPoint(gc->side(id)->gameObject().WorldPosition()); }
-};
+class ClickRulesTest : public GameFixture {};
 
 TEST_F(ClickRulesTest, DrawnSidesAndBoardsNotRunningIgnoreClicks) {
     Start(3);
@@ -116,43 +113,6 @@ TEST_F(ClickRulesTest, TheFirstPersonMoveSetsTheComputersStartCorner) {
         gc->side(c.id == 0 ? 1 : 0)->OnClick();  // a second move leaves the corner alone
         EXPECT_EQ(gc->AIStartSide, c.expected);
     }
-}
-
-TEST_F(ClickRulesTest, TouchClicksOnlyInItsFirstFrameAndOnlyAlone) {
-    Start(3);
-    engine::Input& in = world.input();
-    in.TouchDown(0, ScreenOf(0));
-    Frames(1);
-    EXPECT_TRUE(gc->side(0)->clicked());
-    in.TouchMove(0, ScreenOf(1));  // the same touch moving onto another side
-    Frames(1);
-    EXPECT_FALSE(gc->side(1)->clicked());
-    in.TouchUp(0, ScreenOf(1));
-    Frames(2);
-    // Two fingers together: neither is read as a click, the mouse is read instead.
-    in.TouchDown(1, ScreenOf(2));
-    in.TouchDown(2, ScreenOf(3));
-    Frames(1);
-    EXPECT_FALSE(gc->side(2)->clicked());
-    EXPECT_FALSE(gc->side(3)->clicked());
-}
-
-TEST_F(ClickRulesTest, AHeldMouseButtonClicksOnlyInTheFrameItWentDown) {
-    Start(3);
-    engine::Input& in = world.input();
-    in.MouseMove(ScreenOf(4));
-    in.MouseButton(0, true);
-    Frames(1);
-    EXPECT_TRUE(gc->side(4)->clicked());
-    in.MouseMove(ScreenOf(5));
-    Frames(3);
-    EXPECT_FALSE(gc->side(5)->clicked());
-    gc->ignoreInput = true;
-    in.MouseButton(0, false);
-    Frames(1);
-    in.MouseButton(0, true);
-    Frames(1);
-    EXPECT_FALSE(gc->side(5)->clicked());
 }
 
 TEST_F(ClickRulesTest, WhereHitAreasOverlapTheNearestSideCentreWins) {

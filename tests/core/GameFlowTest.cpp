@@ -20,16 +20,16 @@ protected:
 
 TEST_F(GameFlowTest, TurnTextScoreAndNamesOfATwoPersonGame) {
     Start(2);
-    EXPECT_EQ(TextAt("Panel/PlayerTurnText"), "Your turn");
+    EXPECT_EQ(TextAt("Panel/PlayerTurnText"), "Player 1's turn");
     EXPECT_EQ(TextAt("Panel/Player1Name"), "Player 1");
     EXPECT_EQ(TextAt("Panel/Player2Name"), "Player 2");
     gc->side(0)->OnClick();
-    EXPECT_EQ(TextAt("Panel/PlayerTurnText"), "Opponent's turn");
+    EXPECT_EQ(TextAt("Panel/PlayerTurnText"), "Player 2's turn");
     Draw({2, 3});  // player 1 and player 0 draw
     gc->side(5)->OnClick();  // player 1 closes box (0,0) and moves again
     EXPECT_EQ(TextAt("Panel/Score"), "0 | 1");
     EXPECT_EQ(gc->currentPlayer, 1);
-    EXPECT_EQ(TextAt("Panel/PlayerTurnText"), "Opponent's turn");
+    EXPECT_EQ(TextAt("Panel/PlayerTurnText"), "Player 2's turn");
 }
 
 TEST_F(GameFlowTest, ComputerGamesNameTheSides) {
@@ -38,14 +38,14 @@ TEST_F(GameFlowTest, ComputerGamesNameTheSides) {
     EXPECT_EQ(TextAt("Panel/Player2Name"), "AI");
 }
 
-TEST_F(GameFlowTest, TheLastBoxShowsTheResultAsPlayerZeroSeesIt) {
+TEST_F(GameFlowTest, TheLastBoxNamesTheWinnerOfTwoPeopleSharingTheDevice) {
     struct Case {
         std::vector<int> order;  // sides in play order; both people share the device
         std::array<int, 2> counts;
         const char* text;
     };
-    for (const Case& c : {Case{{0, 1, 2, 4, 5, 6, 3, 7, 9, 10, 11, 8}, {4, 0}, "You Won!"},
-                          Case{{0, 1, 2, 4, 5, 3, 6, 7, 9, 10, 11, 8}, {0, 4}, "You Lost"},
+    for (const Case& c : {Case{{0, 1, 2, 4, 5, 6, 3, 7, 9, 10, 11, 8}, {4, 0}, "Player 1 won!"},
+                          Case{{0, 1, 2, 4, 5, 3, 6, 7, 9, 10, 11, 8}, {0, 4}, "Player 2 won!"},
                           Case{{0, 1, 2, 4, 5, 6, 3, 7, 9, 10, 8, 11}, {2, 2}, "Draw!"}}) {
         SCOPED_TRACE(c.text);
         events.clear();

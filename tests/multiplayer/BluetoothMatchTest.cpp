@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/Widgets.h"
+#include "multiplayer/Multiplayer.h"
 #include "support/RadioMatch.h"
 
 namespace quenlit::test {
@@ -50,6 +52,31 @@ TEST_F(BluetoothMatchTest, TwoDevicesPlayAWholeMatchOnACleanLink) {
     // The host corrected its own id from the hidden placeholder through Bob's hello.
     EXPECT_EQ(RadioNet::Match(*host).myParticipantOrNull()->id, HOST);
     EXPECT_EQ(RadioNet::Match(*client).myParticipantOrNull()->id, CLIENT);
+}
+
+// The score reads player 1's boxes first: on the host and on the joining device alike,
+// player 1's name stands on its left and player 2's on its right.
+TEST_F(BluetoothMatchTest, EachNameStandsBesideItsOwnScoreOnEveryDevice) {
+    Build(2, Faults{});
+    Connect();
+    ReadyAll();
+    PlayOut();
+    ExpectSameEnd();
+    auto text = [](HarnessDevice& d, const char* path) { return d.At(path)->GetComponent<engine::Text>()->text; };
+    auto name = [](HarnessDevice& d) { return RadioNet::Match(d).myParticipantOrNull()->name; };
+    ASSERT_EQ(RadioNet::Match(*host).myParticipantOrNull()->selectedPlayerId, 1);
+    ASSERT_EQ(RadioNet::Match(*client).myParticipantOrNull()->selectedPlayerId, 2);
+    auto scores = host->Events("score");
+    ASSERT_FALSE(scores.empty());
+    int p1 = std::stoi(HarnessDevice::Text(scores.back(), "p0")), p2 = std::stoi(HarnessDevice::Text(scores.back(), "p1"));
+    ASSERT_NE(p1, p2);
+    for (HarnessDevice* d : {host, client}) {
+        SCOPED_TRACE(d == host ? "host" : "client");
+        EXPECT_EQ(text(*d, "GameUI/Panel/Player1Name"), name(*host));
+        EXPECT_EQ(text(*d, "GameUI/Panel/Player2Name"), name(*client));
+        EXPECT_EQ(text(*d, "GameUI/Panel/Score"), std::to_string(p1) + " | " + std::to_string(p2));
+    }
+    EXPECT_EQ(text(*client, "GameUI/ResultPanel/GameResult"), p2 > p1 ? "You Won!" : "You Lost");
 }
 
 TEST_F(BluetoothMatchTest, LossDuplicatesAndReorderingStillEndWithIdenticalBoards) {

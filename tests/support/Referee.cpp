@@ -158,7 +158,11 @@ std::vector<std::string> Referee::Check(const std::vector<engine::LogEvent>& eve
                 if (Num(e, "player") != player) problem(e, "turn shows player " + Text(e, "player") + ", should be " + std::to_string(player));
             } else if (e.ev == "result") {
                 if (counts[0] + counts[1] != g.n * g.n) problem(e, "result before every box was claimed");
-                std::string want = counts[0] > counts[1] ? "You Won!" : counts[0] < counts[1] ? "You Lost" : "Draw!";
+                // Two people on one device are named; against the computer it is "you".
+                bool shared = !ai && Text(start, "type") == "Singleplayer";
+                std::string want = counts[0] == counts[1] ? "Draw!"
+                                   : shared           ? (counts[0] > counts[1] ? "Player 1 won!" : "Player 2 won!")
+                                                      : (counts[0] > counts[1] ? "You Won!" : "You Lost");
                 if (Text(e, "text") != want) problem(e, "result '" + Text(e, "text") + "', the counts give '" + want + "'");
                 ended = true;
             }

@@ -228,9 +228,9 @@ TEST_F(ResultFireworksTest, OnlyAWinStartsTheShow) {
         const char* result;
         bool show;
     } cases[] = {
-        {{0, 1, 2, 4, 7, 8, 9, 3, 5, 6, 10, 11}, "You Won!", true},
+        {{0, 1, 2, 4, 7, 8, 9, 3, 5, 6, 10, 11}, "Player 1 won!", true},
         {{7, 11, 3, 10, 8, 4, 9, 1, 0, 6, 2, 5}, "Draw!", false},
-        {{1, 9, 8, 5, 10, 2, 3, 7, 4, 0, 11, 6}, "You Lost", false},
+        {{1, 9, 8, 5, 10, 2, 3, 7, 4, 0, 11, 6}, "Player 2 won!", true},  // either person sharing the device
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

@@ -168,6 +168,8 @@ bool SdlWindow::PumpEvents(World& world) {
                     in.KeyDown(Input::Key::Backspace);
                 else if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER))
                     in.KeyDown(Input::Key::Enter);
+                else if (!e.key.repeat && e.key.keysym.sym == SDLK_HOME)
+                    in.KeyDown(Input::Key::ResetView);
                 break;
             case SDL_TEXTINPUT:
                 if (mTextInput) in.TextInput(e.text.text);
