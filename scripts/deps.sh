@@ -10,7 +10,7 @@ PACKAGES=(
   libboost-dev nlohmann-json3-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libboost-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev
+  libboost-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev zlib1g-dev
   clang libclang-rt-14-dev llvm
   xvfb xauth
 )

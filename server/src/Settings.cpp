@@ -1,7 +1,10 @@
 #include "Settings.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +42,8 @@ const NumberSetting kNumbers[] = {
     {"form_bytes", &Settings::formBytes, 256, 1 << 24, "largest error or feedback form"},
     {"form_field_bytes", &Settings::formFieldBytes, 16, 1 << 24, "largest field of such a form"},
     {"idle_timeout_s", &Settings::idleTimeoutS, 1, 86400, "a silent connection is pinged, then closed"},
+    {"ads_latency_ms", &Settings::adsLatencyMs, 0, 60000, "delay added before each advert answer"},
+    {"analytics_batch_events", &Settings::analyticsBatchEvents, 1, 100000, "most events in one analytics upload"},
 };
 
 struct TextSetting {
@@ -113,9 +118,55 @@ std::string ParseLeaderboard(const std::string& rest, Settings& s) {
     return {};
 }
 
+std::string ReadPng(const std::string& file, const std::string& origin, std::string& out) {
+    std::filesystem::path path(file);
+    // A relative image sits beside the config file that names it.
+    if (path.is_relative()) path = std::filesystem::path(origin).parent_path() / path;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read " + path.string();
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out = bytes.str();
+    if (out.size() > (512u << 10)) return path.string() + " is over 512 KiB";
+    if (out.rfind("\x89PNG\r\n\x1a\n", 0) != 0) return path.string() + " is not a PNG file";
+    return {};
+}
+
+std::string ParseCreative(const std::string& rest, const std::string& origin, Settings& s) {
+    // creative banner|interstitial ID | Headline | Target [| image.png]
+    std::vector<std::string> parts = Bars(rest);
+    if (parts.size() != 3 && parts.size() != 4) return "creative: want 'KIND ID | Headline | Target [| image.png]'";
+    std::istringstream head(parts[0]);
+    CreativeDef def;
+    head >> def.kind >> def.id;
+    if (def.kind != "banner" && def.kind != "interstitial") return "creative: kind must be banner or interstitial";
+    if (def.id.empty()) return "creative: missing id";
+    def.headline = parts[1];
+    def.target = parts[2];
+    // The game opens the target as it is: only web addresses, or a page of this server.
+    bool web = def.target.rfind("http://", 0) == 0 || def.target.rfind("https://", 0) == 0 || def.target.rfind("/", 0) == 0;
+    if (!web || def.target.find_first_of(" \t") != std::string::npos) return "creative " + def.id + ": target must be an http(s) address or a /path";
+    if (parts.size() == 4 && !parts[3].empty())
+        if (std::string err = ReadPng(parts[3], origin, def.png); !err.empty()) return "creative " + def.id + ": " + err;
+    for (const CreativeDef& c : s.creatives)
+        if (c.id == def.id) return "creative " + def.id + ": defined twice";
+    s.creatives.push_back(std::move(def));
+    return {};
+}
+
 }  // namespace
 
-std::string Settings::Set(const std::string& name, const std::string& value) {
+std::string Settings::Set(const std::string& given, const std::string& value) {
+    std::string name = given;
+    std::replace(name.begin(), name.end(), '-', '_');
+    if (name == "ads_fill") {
+        double v = -1;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+        if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(v) || v < 0 || v > 1)
+            return name + " must be a number from 0 to 1";
+        adsFill = v;
+        return {};
+    }
     for (const NumberSetting& n : kNumbers) {
         if (name != n.name) continue;
         std::int64_t v = 0;
@@ -154,6 +205,7 @@ std::string Settings::LoadText(const std::string& text, const std::string& path)
     std::istringstream in(text);
     achievements.clear();
     leaderboards.clear();
+    creatives.clear();
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         std::string where = path + ":" + std::to_string(number) + ": ";
@@ -164,6 +216,8 @@ std::string Settings::LoadText(const std::string& text, const std::string& path)
             err = ParseAchievement(t.substr(12), *this);
         } else if (t.rfind("leaderboard ", 0) == 0) {
             err = ParseLeaderboard(t.substr(12), *this);
+        } else if (t.rfind("creative ", 0) == 0) {
+            err = ParseCreative(t.substr(9), path, *this);
         } else {
             std::size_t eq = t.find('=');
             if (eq == std::string::npos) err = "want 'name = value'";
@@ -179,6 +233,7 @@ std::string Settings::Describe() {
     std::ostringstream out;
     for (const TextSetting& t : kTexts) out << "  " << t.name << " (" << (d.*t.field).c_str() << "): " << t.meaning << "\n";
     for (const NumberSetting& n : kNumbers) out << "  " << n.name << " (" << d.*n.field << "): " << n.meaning << "\n";
+    out << "  ads_fill (" << d.adsFill << "): share of advert requests answered with a creative, 0 to 1\n";
     return out.str();
 }
 

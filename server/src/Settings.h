@@ -24,6 +24,16 @@ struct LeaderboardDef {
     bool largerIsBetter = true;
 };
 
+// A house advert: its kind ("banner" or "interstitial"), the text shown with it, the address
+// a tap opens ("/..." is on this server) and a PNG; without an image file one is drawn.
+struct CreativeDef {
+    std::string kind;
+    std::string id;
+    std::string headline;
+    std::string target;
+    std::string png;  // the file's bytes, read when the config is loaded; empty: drawn
+};
+
 struct Settings {
     std::string listen = "127.0.0.1:8080";
     std::string data;               // empty: the user's XDG data folder, quenlit-server/
@@ -50,13 +60,19 @@ struct Settings {
     std::int64_t formBytes = 65536;
     std::int64_t formFieldBytes = 8192;
     std::int64_t idleTimeoutS = 60;
+    double adsFill = 1.0;            // share of advert requests that get a creative
+    std::int64_t adsLatencyMs = 0;   // added before each advert answer
+    std::int64_t analyticsBatchEvents = 500;
 
     std::vector<AchievementDef> achievements;
     std::vector<LeaderboardDef> leaderboards;
+    std::vector<CreativeDef> creatives;
 
-    // Sets one named value; returns an empty string or why it was refused.
+    // Sets one named value ("ads-fill" and "ads_fill" are the same name); returns an empty
+    // string or why it was refused.
     std::string Set(const std::string& name, const std::string& value);
-    // Reads a config file of `name = value`, `achievement ...` and `leaderboard ...` lines.
+    // Reads a config file of `name = value`, `achievement ...`, `leaderboard ...` and
+    // `creative ...` lines.
     std::string LoadFile(const std::string& path);
     // The same from text; `origin` names it in messages.
     std::string LoadText(const std::string& text, const std::string& origin);

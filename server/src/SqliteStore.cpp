@@ -22,6 +22,9 @@ CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, account INTEGER NOT NULL,
   seq INTEGER NOT NULL, PRIMARY KEY(board, account));
 CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score, seq);
 CREATE TABLE IF NOT EXISTS reports(id INTEGER PRIMARY KEY, kind TEXT NOT NULL, at INTEGER NOT NULL, fields TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS analytics_batches(batch TEXT PRIMARY KEY, at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS analytics(id INTEGER PRIMARY KEY, batch TEXT NOT NULL, at INTEGER NOT NULL, name TEXT NOT NULL,
+  param TEXT NOT NULL, type TEXT NOT NULL, value TEXT NOT NULL);
 )";
 
 std::int64_t NowSeconds() {
@@ -428,6 +431,36 @@ void SqliteStore::AddReport(const std::string& kind, FormFields fields, Done don
             ok = q.Bind(kind).Bind(NowSeconds()).Bind(text).Run();
         }
         return [=](bool committed) { done(Fate(committed && ok, true)); };
+    });
+}
+
+void SqliteStore::AddAnalytics(const std::string& batch, std::vector<AnalyticsEvent> events, Done done) {
+    Queue([=, events = std::move(events)](sqlite3* db) -> std::function<void(bool)> {
+        bool ok = false, again = false;
+        if (db && sqlite3_exec(db, "SAVEPOINT batch", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            std::int64_t at = NowSeconds();
+            Statement mark(db, "INSERT INTO analytics_batches(batch, at) VALUES(?, ?)");
+            ok = mark.Bind(batch).Bind(at).Run();
+            again = !ok && (mark.rc() & 0xff) == SQLITE_CONSTRAINT;
+            for (std::size_t i = 0; ok && i < events.size(); ++i) {
+                const AnalyticsEvent& e = events[i];
+                Statement q(db, "INSERT INTO analytics(batch, at, name, param, type, value) VALUES(?, ?, ?, ?, ?, ?)");
+                ok = q.Bind(batch).Bind(at).Bind(e.name).Bind(e.param).Bind(e.type).Bind(e.value).Run();
+            }
+            // Whole or nothing: a half-written batch must not share the group's commit.
+            if (!ok) sqlite3_exec(db, "ROLLBACK TO batch", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "RELEASE batch", nullptr, nullptr, nullptr);
+        }
+        return [=](bool committed) { done(!committed ? Outcome::Failed : ok ? Outcome::Ok : again ? Outcome::Conflict : Outcome::Failed); };
+    });
+}
+
+std::vector<AnalyticsEvent> SqliteStore::Analytics() {
+    return Read<std::vector<AnalyticsEvent>>([&](sqlite3* db) {
+        std::vector<AnalyticsEvent> out;
+        Statement q(db, "SELECT id, at, batch, name, param, type, value FROM analytics ORDER BY id");
+        while (q.Row()) out.push_back(AnalyticsEvent{q.Int(0), q.Int(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5), q.Text(6)});
+        return out;
     });
 }
 

@@ -43,6 +43,8 @@ public:
     void SubmitScore(const std::string& board, std::int64_t account, std::int64_t score, bool largerIsBetter,
                      std::function<void(Outcome, std::int64_t, bool)> done) override;
     void AddReport(const std::string& kind, FormFields fields, Done done) override;
+    void AddAnalytics(const std::string& batch, std::vector<AnalyticsEvent> events, Done done) override;
+    std::vector<AnalyticsEvent> Analytics() override;
 
 private:
     // Runs on the writer inside the open transaction; returns what to call once the

@@ -1,5 +1,6 @@
 // What the server keeps across restarts: accounts, sign-in tokens (hashed), friends lists,
-// achievement states, leaderboard entries and the game's error and feedback reports.
+// achievement states, leaderboard entries, the game's error and feedback reports and its
+// usage events.
 // Reads answer at once from any thread. Writes are queued; each completion runs once the
 // write is durable (or has failed), on the store's own thread, so an acknowledgement sent
 // from it never promises something a crash could take back. A read sees every write whose
@@ -58,6 +59,17 @@ struct Report {
     FormFields fields;
 };
 
+// One usage event as the game logged it; id and at (seconds since 1970) are the store's.
+struct AnalyticsEvent {
+    std::int64_t id = 0;
+    std::int64_t at = 0;
+    std::string batch;
+    std::string name;
+    std::string param;
+    std::string type;   // string, int, double or long
+    std::string value;  // as text
+};
+
 class Store {
 public:
     enum class Outcome { Ok, Conflict, Failed };  // Conflict: a name taken, nothing to remove
@@ -90,6 +102,16 @@ public:
     virtual void SubmitScore(const std::string& board, std::int64_t account, std::int64_t score, bool largerIsBetter,
                              std::function<void(Outcome, std::int64_t best, bool improved)> done) = 0;
     virtual void AddReport(const std::string& kind, FormFields fields, Done done) = 0;
+
+    // A batch of usage events, kept whole or not at all; Conflict when that batch id is
+    // stored already (nothing is added). A store that keeps no analytics refuses them.
+    virtual void AddAnalytics(const std::string& batch, std::vector<AnalyticsEvent> events, Done done) {
+        (void)batch;
+        (void)events;
+        done(Outcome::Failed);
+    }
+    // Every stored event, oldest first.
+    virtual std::vector<AnalyticsEvent> Analytics() { return {}; }
 };
 
 }  // namespace quenlit::server

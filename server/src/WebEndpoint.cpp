@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "AnalyticsIntake.h"
+#include "HouseAds.h"
 #include "Log.h"
 #include "Service.h"
 
@@ -70,6 +72,11 @@ bool ValidUtf8(const std::string& s) {
 }
 
 }  // namespace
+
+WebEndpoint::WebEndpoint(Service& service)
+    : mService(service), mAds(std::make_unique<HouseAds>(service)), mAnalytics(std::make_unique<AnalyticsIntake>(service)) {}
+
+WebEndpoint::~WebEndpoint() = default;
 
 std::optional<FormFields> WebEndpoint::DecodeForm(std::string_view body, std::string& why) {
     FormFields out;
@@ -153,6 +160,11 @@ void WebEndpoint::Handle(const std::string& method, std::string_view target, con
         if (only("GET")) reply(WebReply{200, "text/html; charset=utf-8", kGamePage});
     } else if (path == "/healthz") {
         if (only("GET")) reply(WebReply{200, "application/json", mService.Health().dump() + "\n"});
+    } else if (path == "/ads/banner" || path == "/ads/interstitial") {
+        std::string_view query = path.size() < target.size() ? target.substr(path.size() + 1) : std::string_view{};
+        if (only("GET")) mAds->Handle(path.substr(5), query, reply);
+    } else if (path == "/analytics") {
+        if (only("POST")) mAnalytics->Post(body, reply);
     } else if (path == "/service") {
         reply(WebReply{426, "text/plain; charset=utf-8", "the games service speaks WebSocket here\n"});
     } else {

@@ -2,9 +2,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,11 +22,13 @@ namespace {
 
 const char* kUsage =
     "usage: quenlit-server [--listen ADDR:PORT] [--data DIR] [--config FILE] [--set NAME=VALUE]...\n"
-    "       quenlit-server report errors|feedback [--data DIR]\n"
+    "       quenlit-server report errors|feedback|analytics [--data DIR]\n"
     "\n"
     "Runs the games service (WebSocket at /service) and the web endpoint (/app/error,\n"
-    "/app/feedback, /generate_204, /store/..., /healthz) on one port until SIGTERM or Ctrl-C.\n"
-    "`report` prints the stored error reports or feedback, one JSON object a line, oldest first.\n"
+    "/app/feedback, /generate_204, /store/..., /healthz), house adverts (/ads/banner,\n"
+    "/ads/interstitial) and analytics (/analytics) on one port until SIGTERM or Ctrl-C.\n"
+    "`report` prints the stored error reports or feedback, one JSON object a line, oldest first;\n"
+    "`report analytics` prints a count per (name, param, value), most first, then every event.\n"
     "\n"
     "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080)\n"
     "  --data DIR           data folder (default $XDG_DATA_HOME/quenlit-server)\n"
@@ -43,16 +48,51 @@ int Fail(const std::string& why) {
     return 2;
 }
 
+void Print(const nlohmann::ordered_json& line) {
+    std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+void PrintAnalytics(Store& store) {
+    std::vector<AnalyticsEvent> events = store.Analytics();
+    std::map<std::tuple<std::string, std::string, std::string>, std::int64_t> counts;
+    for (const AnalyticsEvent& e : events) ++counts[{e.name, e.param, e.value}];
+    std::vector<std::pair<std::tuple<std::string, std::string, std::string>, std::int64_t>> sorted(counts.begin(), counts.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [key, n] : sorted) {
+        nlohmann::ordered_json line;
+        line["count"] = n;
+        line["name"] = std::get<0>(key);
+        line["param"] = std::get<1>(key);
+        line["value"] = std::get<2>(key);
+        Print(line);
+    }
+    for (const AnalyticsEvent& e : events) {
+        nlohmann::ordered_json line;
+        line["id"] = e.id;
+        line["at"] = e.at;
+        line["batch"] = e.batch;
+        line["name"] = e.name;
+        line["param"] = e.param;
+        line["type"] = e.type;
+        line["value"] = e.value;
+        Print(line);
+    }
+}
+
 int PrintReports(const std::string& kind, const Settings& settings) {
-    if (kind != "errors" && kind != "feedback") return Fail("report what? errors or feedback");
+    if (kind != "errors" && kind != "feedback" && kind != "analytics") return Fail("report what? errors, feedback or analytics");
     SqliteStore store(settings.data.empty() ? Settings::DefaultDataDir() : settings.data);
     if (!store.error().empty()) return Fail(store.error());
+    if (kind == "analytics") {
+        PrintAnalytics(store);
+        return 0;
+    }
     for (const quenlit::server::Report& r : store.Reports(kind == "errors" ? "error" : "feedback")) {
         nlohmann::ordered_json line;
         line["id"] = r.id;
         line["at"] = r.at;
         for (const auto& [k, v] : r.fields) line[k] = v;
-        std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        Print(line);
     }
     return 0;
 }
