@@ -121,8 +121,8 @@ public:
         beast::get_lowest_layer(mWs).async_connect(ep, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->Fail("connect");
             beast::get_lowest_layer(self->mWs).socket().set_option(tcp::no_delay(true));
-            self->mWs.async_handshake(self->mO.host, "/service", [self](beast::error_code ec) {
-                if (ec) return self->Fail("handshake");
+            self->mWs.async_handshake(self->mO.host, "/service", [self](beast::error_code handshakeEc) {
+                if (handshakeEc) return self->Fail("handshake");
                 self->Read();
                 if (self->mO.mode == "echo") self->Ready();
                 else self->Send(json{{"id", 1}, {"op", "account.create"}, {"name", self->Name()}, {"password", "load-password"}}.dump());
@@ -300,8 +300,8 @@ private:
         http::async_write(mStream, mReq, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->Lost();
             self->mRes = {};
-            http::async_read(self->mStream, self->mBuf, self->mRes, [self](beast::error_code ec, std::size_t) {
-                if (ec) return self->Lost();
+            http::async_read(self->mStream, self->mBuf, self->mRes, [self](beast::error_code readEc, std::size_t) {
+                if (readEc) return self->Lost();
                 if (self->mRes.result_int() != 200) return (void)++self->mStats.errors;
                 self->mAcked = self->mSeq;
                 if (self->mStats.measuring) ++self->mStats.replies;

@@ -91,20 +91,20 @@ void Session::Start(http::request<http::string_body> request) {
             self->OnClosed("handshake failed");
             return;
         }
-        const Settings& s = self->mService.settings();
+        const Settings& limits = self->mService.settings();
         self->SendNote({{"note", "welcome"},
                         {"server", "quenlit-server"},
                         {"protocol", 1},
                         {"limits",
-                         {{"envelope_bytes", s.envelopeBytes},
-                          {"name_chars", s.nameChars},
-                          {"password_min", s.passwordMin},
-                          {"password_bytes", s.passwordBytes},
-                          {"data_bytes", s.dataBytes},
-                          {"rate_per_s", s.ratePerS},
-                          {"rate_burst", s.rateBurst},
-                          {"room_size", s.roomSize},
-                          {"rows", s.rows}}}});
+                         {{"envelope_bytes", limits.envelopeBytes},
+                          {"name_chars", limits.nameChars},
+                          {"password_min", limits.passwordMin},
+                          {"password_bytes", limits.passwordBytes},
+                          {"data_bytes", limits.dataBytes},
+                          {"rate_per_s", limits.ratePerS},
+                          {"rate_burst", limits.rateBurst},
+                          {"room_size", limits.roomSize},
+                          {"rows", limits.rows}}}});
         self->ReadNext();
     });
 }

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     if (reporting) return PrintReports(report, settings);
 
     Server server(settings);
-    if (std::string err = server.Start(); !err.empty()) return Fail(err);
+    if (err = server.Start(); !err.empty()) return Fail(err);
     boost::asio::io_context signals;
     boost::asio::signal_set set(signals, SIGINT, SIGTERM);
     set.async_wait([](const boost::system::error_code&, int) {});

@@ -348,9 +348,9 @@ int Harness::CmdUntil(const std::vector<std::string>& w) {
             }
             if (text == v || text == spaced) continue;
             // Numbers match by value: duration=2 finds "duration":2.0.
-            double want = 0;
-            bool numeric = !std::holds_alternative<std::string>(*val) && !std::holds_alternative<bool>(*val) && ToNumber(v, want);
-            if (!numeric || std::fabs(std::stod(text) - want) > 1e-9) return false;
+            double wanted = 0;
+            bool numeric = !std::holds_alternative<std::string>(*val) && !std::holds_alternative<bool>(*val) && ToNumber(v, wanted);
+            if (!numeric || std::fabs(std::stod(text) - wanted) > 1e-9) return false;
         }
         return true;
     };

@@ -11,6 +11,7 @@
 #include "core/Side.h"
 #include "engine/Canvas.h"
 #include "engine/Collider.h"
+#include "engine/Narrow.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
@@ -30,7 +31,8 @@ namespace quenlit {
 namespace {
 // Half the distance between neighbouring dots.
 constexpr float kU = 3.9375f;
-constexpr float kStep = 7.875f;
+// A distance of n half-steps; board coordinates are small, so exact in a float.
+float Units(int n) { return engine::Narrow<float>(n) * kU; }
 // Room left beside the outermost dots when the view must widen to fit the board.
 constexpr float kBoardMargin = 2.5f;
 }  // namespace
@@ -211,7 +213,7 @@ void GameController::CreateBoxes() {
     for (int i = 0; i < R; ++i) {
         for (int j = 0; j < C; ++j) {
             engine::GameObject* go = mBoxTemplate.Instantiate(*mBoxesPanel);
-            go->transform.localPosition = {j * kStep - (C - 1) * kU, (R - 1) * kU - i * kStep, 0};
+            go->transform.localPosition = {Units(2 * j - (C - 1)), Units((R - 1) - 2 * i), 0};
             Box* b = go->GetComponent<Box>();
             b->row = i;
             b->col = j;
@@ -220,11 +222,11 @@ void GameController::CreateBoxes() {
     }
     int id = 0;
     for (int a = 0; a <= 2 * R; ++a) {
-        float y = (R - a) * kU;
+        float y = Units(R - a);
         if (a % 2 == 0) {
             int r = a / 2;
             for (int k = 0; k <= 2 * C; ++k) {
-                float x = (k - C) * kU;
+                float x = Units(k - C);
                 if (k % 2 == 0) {
                     if (mDotsPanel && mDotTemplate) mDotTemplate.Instantiate(*mDotsPanel)->SetWorldPosition({x, y, 0});
                     continue;
@@ -249,7 +251,7 @@ void GameController::CreateBoxes() {
                 s->row = r;
                 s->col = m > 0 ? m - 1 : 0;
                 go->transform.localRotationZ = 90;
-                go->SetWorldPosition({(2 * m - C) * kU, y, 0});
+                go->SetWorldPosition({Units(2 * m - C), y, 0});
                 if (m == 0) {
                     box(r, 0)->SetLeftSide(s);
                 } else if (m < C) {
@@ -264,7 +266,7 @@ void GameController::CreateBoxes() {
     }
 }
 
-float GameController::HalfBoardExtent(int n) { return static_cast<float>(n) * kU + kBoardMargin; }
+float GameController::HalfBoardExtent(int n) { return Units(n) + kBoardMargin; }
 
 void GameController::InitCamera() {
     engine::Camera* cam = engine::Camera::main();

@@ -18,7 +18,8 @@ Ray Camera::ScreenPointToRay(Vec2 px) const {
     float u = UnitsPerPixel();
     Vec3 c = gameObject().WorldPosition();
     Ray r;
-    r.origin = {c.x + (px.x - s.width / 2.0f) * u, c.y + (s.height / 2.0f - px.y) * u, c.z};
+    const Vec2 mid = s.Centre();
+    r.origin = {c.x + (px.x - mid.x) * u, c.y + (mid.y - px.y) * u, c.z};
     return r;
 }
 
@@ -26,7 +27,8 @@ Vec2 Camera::WorldToScreenPoint(Vec3 p) const {
     const Screen& s = world().screen();
     float u = UnitsPerPixel();
     Vec3 c = gameObject().WorldPosition();
-    return {(p.x - c.x) / u + s.width / 2.0f, s.height / 2.0f - (p.y - c.y) / u};
+    const Vec2 mid = s.Centre();
+    return {(p.x - c.x) / u + mid.x, mid.y - (p.y - c.y) / u};
 }
 
 Camera* Camera::main() {

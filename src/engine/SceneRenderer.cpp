@@ -172,8 +172,7 @@ void RenderScene(World& world, Painter& painter) {
         std::stable_sort(d.sprites.begin(), d.sprites.end(),
                          [](const SpriteRenderer* a, const SpriteRenderer* b) { return a->sortingOrder < b->sortingOrder; });
         Vec3 c = cam->gameObject().WorldPosition();
-        const Screen& screen = world.screen();
-        View view{{c.x, c.y}, cam->UnitsPerPixel(), {screen.width / 2.0f, screen.height / 2.0f}};
+        View view{{c.x, c.y}, cam->UnitsPerPixel(), world.screen().Centre()};
         for (const SpriteRenderer* s : d.sprites) DrawSprite(*s, view, painter);
     }
     std::stable_sort(d.canvases.begin(), d.canvases.end(),

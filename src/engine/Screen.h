@@ -2,6 +2,9 @@
 // keeps it current; a command-line setting can emulate a phone or a tablet.
 #pragma once
 
+#include "engine/Math.h"
+#include "engine/Narrow.h"
+
 namespace engine {
 
 struct Screen {
@@ -9,6 +12,9 @@ struct Screen {
     int height = 1920;
     float dpi = 420;
     int sleepTimeout = -2;  // -1 never sleep, -2 system setting
+
+    // The middle of the screen in pixels: where the camera looks.
+    Vec2 Centre() const { return {Narrow<float>(width) / 2.0f, Narrow<float>(height) / 2.0f}; }
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "scene/OperationsKit.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "core/GameController.h"
 #include "engine/GameObject.h"
@@ -52,9 +53,9 @@ bool ParseFloat(const std::string& s, float& out) {
 // "RRGGBB" or "RRGGBBAA" in hexadecimal.
 bool ParseColor(const std::string& s, engine::Color& out) {
     if (s.size() != 6 && s.size() != 8) return false;
-    unsigned v[4] = {0, 0, 0, 255};
+    std::uint8_t v[4] = {0, 0, 0, 255};
     for (std::size_t i = 0; i < s.size() / 2; ++i) {
-        std::optional<unsigned> byte = engine::ParseInt<unsigned>(std::string_view(s).substr(2 * i, 2), 16);
+        std::optional<std::uint8_t> byte = engine::ParseInt<std::uint8_t>(std::string_view(s).substr(2 * i, 2), 16);
         if (!byte) return false;
         v[i] = *byte;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Narrow.h"
+
 namespace quenlit {
 
 namespace {
@@ -17,7 +19,7 @@ constexpr float PEAK = 0.5f;          // of full scale: leaves room when sounds 
 constexpr float FADE_IN_S = 0.003f;   // long enough to hide the step, short enough to keep the attack
 constexpr float FADE_OUT_S = 0.015f;
 
-float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f); }
+float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, engine::Narrow<float>(semitonesFromA4) / 12.0f); }
 
 // A mono mix in floats, turned into a clip at the end.
 using Buffer = std::vector<float>;

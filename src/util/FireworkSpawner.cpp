@@ -1,5 +1,7 @@
 #include "util/FireworkSpawner.h"
 
+#include <cstdint>
+
 #include "engine/ParticleBurst.h"
 #include "engine/World.h"
 #include "util/Deactivation.h"
@@ -8,7 +10,7 @@ namespace quenlit {
 
 namespace {
 
-constexpr engine::Color Rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
+constexpr engine::Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
 
 // Four colour pairs, each in both directions.
 constexpr engine::Color kPairs[8][2] = {

@@ -73,32 +73,32 @@ using BothScreens = ::testing::Types<BluetoothScreens, WifiScreens>;
 TYPED_TEST_SUITE(ConnectedLists, BothScreens);
 
 TYPED_TEST(ConnectedLists, TheHostsListCountsTheMatchsOtherParticipantsAndHidesStartWhenTheLastLeaves) {
-    auto& ui = *this->ui;
-    TypeParam::OpenHost(ui);
+    auto& screen = *this->ui;
+    TypeParam::OpenHost(screen);
     this->d.Run({"frames 1"});
     EXPECT_FALSE(this->StartGameButton()->activeSelf());
     this->Connect("AA", "Ann");
-    ui.HostAddConnectedDevice("Ann");
+    screen.HostAddConnectedDevice("Ann");
     this->Connect("BB", "Bob");
-    ui.HostAddConnectedDevice("Bob");
+    screen.HostAddConnectedDevice("Bob");
     this->d.Run({"frames 1"});
     EXPECT_EQ(this->Names(this->HostList()), (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(this->Title(this->HostList()), L::ConnectedTitle(2));
     EXPECT_TRUE(this->StartGameButton()->activeSelf());
 
     this->Forget("AA");
-    ui.HostRemoveConnectedDevice("Ann");
+    screen.HostRemoveConnectedDevice("Ann");
     this->d.Run({"frames 1"});
     EXPECT_EQ(this->Names(this->HostList()), std::vector<std::string>{"Bob"});
     EXPECT_EQ(this->Title(this->HostList()), L::ConnectedTitle(1));
     EXPECT_TRUE(this->StartGameButton()->activeSelf());
 
-    ui.HostRemoveConnectedDevice("Nobody");  // only the title follows
+    screen.HostRemoveConnectedDevice("Nobody");  // only the title follows
     this->d.Run({"frames 1"});
     EXPECT_EQ(this->Names(this->HostList()), std::vector<std::string>{"Bob"});
 
     this->Forget("BB");
-    ui.HostRemoveConnectedDevice("Bob");
+    screen.HostRemoveConnectedDevice("Bob");
     this->d.Run({"frames 1"});
     EXPECT_EQ(this->HostList()->childCount(), 0u);
     EXPECT_EQ(this->Title(this->HostList()), L::ConnectedTitle(0));
@@ -106,20 +106,20 @@ TYPED_TEST(ConnectedLists, TheHostsListCountsTheMatchsOtherParticipantsAndHidesS
 }
 
 TYPED_TEST(ConnectedLists, TheClientsListCountsItselfAsYou) {
-    auto& ui = *this->ui;
-    ui.ShowClientPanel();
+    auto& screen = *this->ui;
+    screen.ShowClientPanel();
     this->Connect("HOST", "Hal");
-    ui.ClientAddConnectedDevice("You");
-    ui.ClientAddConnectedDevice("Hal");
+    screen.ClientAddConnectedDevice("You");
+    screen.ClientAddConnectedDevice("Hal");
     this->d.Run({"frames 1"});
     EXPECT_EQ(this->Names(this->ClientList()), (std::vector<std::string>{"You", "Hal"}));
     EXPECT_EQ(this->Title(this->ClientList()), L::ConnectedTitle(2));
     this->Connect("CC", "Cy");
-    ui.ClientAddConnectedDevice("Cy");
+    screen.ClientAddConnectedDevice("Cy");
     this->d.Run({"frames 1"});
     EXPECT_EQ(this->Names(this->ClientList()), (std::vector<std::string>{"You", "Hal", "Cy"}));
     EXPECT_EQ(this->Title(this->ClientList()), L::ConnectedTitle(3));
-    ui.ClientRemoveConnectedDevice("Cy");
+    screen.ClientRemoveConnectedDevice("Cy");
     this->d.Run({"frames 1"});
     EXPECT_EQ(this->Names(this->ClientList()), (std::vector<std::string>{"You", "Hal"}));
 }

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RenameCase{"HostPanel", true, true, {"<b>Ann</b>", "02:aa"}, {"You", "02:aa"}},
                       RenameCase{"ClientPanel", false, true, {"02:aa", "02:aa"}, {"You", "<b>Ann</b>"}},
                       RenameCase{"Neither", false, false, {"02:aa", "02:aa"}, {"You", "02:aa"}}),
-    [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RenameCase>& test) { return std::string(test.param.name); });
 
 TEST_F(WifiScreen, APeersNameOrAddressIsShownAsPlainTextOnOneLineAndLongOnesAreCut) {
     const std::string markup = "<b>Eve</b><size=200>\nX";
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(States, WifiRestart,
                                            RestartCase{"Joined", "call WifiP2pUI.ShowClientPanel", 1},
                                            RestartCase{"Scanning", "call WifiP2pUI.ShowDiscoveryPanel", 0},
                                            RestartCase{"Start", "frames 1", 0}),
-                         [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RestartCase>& test) { return std::string(test.param.name); });
 
 TEST_F(WifiScreen, CancellingTheHostSaysByeOnlyToJoinedDevicesAndEmptiesTheListAFrameLater) {
     ui->StartHost();

@@ -4,6 +4,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
+#include "engine/Narrow.h"
 #include "support/GameFixture.h"
 
 namespace quenlit::test {
@@ -128,8 +129,8 @@ TEST_F(BoardTest, TheBoardFillsTheSpaceBelowTheTopBarWhateverTheScreensShape) {
         float fill = std::max(across / static_cast<float>(c.w), down / (static_cast<float>(c.h) - top));
         EXPECT_GT(fill, 0.75f);  // the margin beside the dots weighs most on a 2x2 board
         // Centred in that space.
-        EXPECT_NEAR((first.x + last.x) / 2, c.w / 2.0f, 1.0f);
-        EXPECT_NEAR((first.y + last.y) / 2, (top + c.h) / 2.0f, 1.0f);
+        EXPECT_NEAR((first.x + last.x) / 2, engine::Narrow<float>(c.w) / 2.0f, 1.0f);
+        EXPECT_NEAR((first.y + last.y) / 2, (top + engine::Narrow<float>(c.h)) / 2.0f, 1.0f);
     }
     // A resized window places the camera again.
     world.screen().width = 300;

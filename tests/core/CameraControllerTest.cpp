@@ -25,7 +25,7 @@ protected:
         Frames(120);
     }
     void Wheel(float axis) {
-        world.input().MouseMove({world.screen().width / 2.0f, world.screen().height / 2.0f});
+        world.input().MouseMove(world.screen().Centre());
         world.input().MouseWheel(axis);
         Frames(1);
     }
@@ -39,7 +39,7 @@ protected:
         Frames(1);
     }
     void Pinch(float fromGap, float toGap) {
-        float cx = world.screen().width / 2.0f, cy = world.screen().height / 2.0f;
+        const auto [cx, cy] = world.screen().Centre();
         world.input().TouchDown(0, {cx - fromGap / 2, cy});
         world.input().TouchDown(1, {cx + fromGap / 2, cy});
         Frames(1);

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"one frame from an Update", 5, {{Wait::Frames, 1}}, {6}, true},
         WaitCase{"three frames then two", 5, {{Wait::Frames, 3}, {Wait::Frames, 2}}, {8, 10}},
         WaitCase{"zero frames still yields a frame", 5, {{Wait::Frames, 0}, {Wait::Frames, 0}}, {6, 7}}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) { return CaseName(info.param.what); });
+    [](const ::testing::TestParamInfo<WaitCase>& test) { return CaseName(test.param.what); });
 
 Co Until(std::function<bool()> ready, const World* world, std::vector<std::int64_t>* woke) {
     co_await WaitUntil{std::move(ready)};
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Coroutine, OwnerLoss,
                                            LossCase{"object deactivated", Loss::DeactivateObject},
                                            LossCase{"parent deactivated", Loss::DeactivateParent},
                                            LossCase{"behaviour disabled", Loss::DisableBehaviour}),
-                         [](const ::testing::TestParamInfo<LossCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<LossCase>& test) { return CaseName(test.param.what); });
 
 // A sequence that ends itself, or everything its owner runs, while it is running.
 enum class SelfStop { OwnId, OwnersSequences, DestroyOwner, DeactivateOwner };
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Coroutine, StoppingItself,
                                            SelfStopCase{"destroys its owner", SelfStop::DestroyOwner, false, 1},
                                            SelfStopCase{"destroys its owner and returns", SelfStop::DestroyOwner, true, 1},
                                            SelfStopCase{"deactivates its owner", SelfStop::DeactivateOwner, false, 1}),
-                         [](const ::testing::TestParamInfo<SelfStopCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<SelfStopCase>& test) { return CaseName(test.param.what); });
 
 Co Inner(const World* world, bool stopOwner, Host* host, int* released, std::vector<std::string>* trace) {
     Guard guard(released);

@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"a non-target image lies on top", {{kPress}, {kRelease}}, {2}, true, Cover::NonTargetOnTop},
         ClickCase{"a higher canvas made first covers it", {{kPress}, {kRelease}}, {}, true, Cover::HigherCanvasMadeFirst},
         ClickCase{"a lower canvas made after lies beneath", {{kPress}, {kRelease}}, {2}, true, Cover::LowerCanvasMadeAfter}),
-    [](const ::testing::TestParamInfo<ClickCase>& info) { return CaseName(info.param.what); });
+    [](const ::testing::TestParamInfo<ClickCase>& test) { return CaseName(test.param.what); });
 
 TEST_F(CanvasScreen, ButtonSwitchedOffWhilePressedDoesNotClickWhenBack) {
     world.SetFixedRate(60);

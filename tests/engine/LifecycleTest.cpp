@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a:Update", "b:Update", "c:OnDisable", "c:OnDestroy", "b:OnDisable", "b:OnDestroy", "a:OnDisable", "a:OnDestroy"},
                     {"a:freed", "b:freed", "c:freed"},
                     {}}),
-    [](const ::testing::TestParamInfo<DestroyCase>& info) { return CaseName(info.param.what); });
+    [](const ::testing::TestParamInfo<DestroyCase>& test) { return CaseName(test.param.what); });
 
 // The singleton pattern: a duplicate destroys its own object in Awake. Activating the
 // tree it sits in must still wake every sibling.
@@ -356,11 +356,11 @@ TEST_F(Lifecycle, OnDestroyRemovingSiblingsWhileTheirParentGoesAwayEndsEachOnce)
             Destroy(board->Find("sideB"));
         };
     };
-    auto check = [](Journal journal, const char* what) {
-        ASSERT_GE(journal.size(), 2u) << what;
-        EXPECT_EQ(Journal(journal.begin(), journal.begin() + 2), (Journal{"controller:OnDisable", "controller:OnDestroy"})) << what;
-        auto firstFree = std::find_if(journal.begin(), journal.end(), [](const std::string& s) { return s.ends_with(":freed"); });
-        Journal hooks(journal.begin(), firstFree), freed(firstFree, journal.end());
+    auto check = [](Journal got, const char* what) {
+        ASSERT_GE(got.size(), 2u) << what;
+        EXPECT_EQ(Journal(got.begin(), got.begin() + 2), (Journal{"controller:OnDisable", "controller:OnDestroy"})) << what;
+        auto firstFree = std::find_if(got.begin(), got.end(), [](const std::string& s) { return s.ends_with(":freed"); });
+        Journal hooks(got.begin(), firstFree), freed(firstFree, got.end());
         std::sort(hooks.begin(), hooks.end());
         std::sort(freed.begin(), freed.end());
         EXPECT_EQ(hooks, (Journal{"controller:OnDestroy", "controller:OnDisable", "sideA:OnDestroy", "sideA:OnDisable", "sideB:OnDestroy",
@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, ReentrantDestroy,
                          ::testing::Values(ReentrantCase{"hidden; OnDisable destroys it", Trigger::Hide, false},
                                            ReentrantCase{"destroyed; OnDisable destroys it again", Trigger::Destroy, false},
                                            ReentrantCase{"destroyed; OnDestroy destroys it again", Trigger::Destroy, true}),
-                         [](const ::testing::TestParamInfo<ReentrantCase>& info) { return CaseName(info.param.what); });
+                         [](const ::testing::TestParamInfo<ReentrantCase>& test) { return CaseName(test.param.what); });
 
 // The harness's journal lines.
 TEST(EventLog, ToJsonEscapesTextAndKeepsFieldOrder) {

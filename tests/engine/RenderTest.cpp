@@ -12,6 +12,7 @@
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
+#include "engine/Narrow.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A rounded bar 80x20 px: ends are round (corners empty), the middle is full.
         SpriteCase{"rounded bar", {1, 1}, 0, {0, 0}, {2, 0.5f}, SpriteRenderer::Shape::RoundedRect,
                    {{150, 200}, {112, 200}, {150, 191}}, {{110, 190}, {189, 209}}}),
-    [](const ::testing::TestParamInfo<SpriteCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<SpriteCase>& test) { return "Case" + std::to_string(test.index); });
 
 TEST(Render, SpritesStackBySortingOrderThenSceneOrderAndSkipDeadOnes) {
     Scene s;
@@ -335,7 +336,7 @@ TEST_F(RenderText, AlignsInsideItsRect) {
         EXPECT_LT(ink.x1, 250);
         EXPECT_GE(ink.y0, 50);
         EXPECT_LT(ink.y1, 150);
-        float cx = (ink.x0 + ink.x1) / 2.0f, cy = (ink.y0 + ink.y1) / 2.0f;
+        float cx = engine::Narrow<float>(ink.x0 + ink.x1) / 2.0f, cy = engine::Narrow<float>(ink.y0 + ink.y1) / 2.0f;
         EXPECT_EQ(int((cx - 50) / (200 / 3.0f)), c.column) << "anchor " << int(c.anchor) << " centre x " << cx;
         EXPECT_EQ(int((cy - 50) / (100 / 3.0f)), c.row) << "anchor " << int(c.anchor) << " centre y " << cy;
     }

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"empty bold leaves no run", "Invitation received from <b></b>", true, {"[Invitation received from ]"}},
         Case{"unclosed bold runs to the end", "<b>to the end", true, {"[to the end]b"}},
         Case{"same style on both sides of empty tags merges", "a<b></b>b<size=40>c</size>", true, {"[abc]"}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<Case>& test) { return "Case" + std::to_string(test.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, RichTextCases,
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"lone brackets", "a < b > c <", true, {"[a < b > c <]"}},
         Case{"huge size is clamped", "<size=99999999999999999999>x</size>", true, {"[x]500"}},
         Case{"tiny size is clamped", "<size=0.01>x</size>", true, {"[x]1"}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<Case>& test) { return "Case" + std::to_string(test.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RichTextCases,
@@ -84,14 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"[a]20", "/[]20", "/[b]20"}},
         Case{"a two-line dialog text", "Board <b>5x5</b>\nWaiting", true,
              {"[Board ]", "[5x5]b", "/[Waiting]"}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<Case>& test) { return "Case" + std::to_string(test.index); });
 
 // A peer's name or chat is shown with rich text off: tags are characters, lines still break.
 INSTANTIATE_TEST_SUITE_P(
     RichTextOff, RichTextCases,
     ::testing::Values(Case{"tags are characters", "<b>x</b><size=500>y", false, {"[<b>x</b><size=500>y]"}},
                       Case{"lines still break", "<b>a\nb</b>", false, {"[<b>a]", "/[b</b>]"}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<Case>& test) { return "Case" + std::to_string(test.index); });
 
 TEST(RichText, BaseStyleAppliesAndCannotBeClosed) {
     // A bold Text stays bold: a stray </b> in it is text, not an end to the base style.

@@ -54,7 +54,7 @@ TEST_P(SoundBankClip, IsShortBoundedAndStartsAndEndsInSilence) {
 INSTANTIATE_TEST_SUITE_P(Clips, SoundBankClip,
                          ::testing::Values(ClipCase{"side", 0.04f, 0.09f}, ClipCase{"box0", 0.2f, 0.6f}, ClipCase{"box1", 0.2f, 0.6f},
                                            ClipCase{"win", 0.5f, 0.8f}, ClipCase{"draw", 0.3f, 0.8f}, ClipCase{"lost", 0.4f, 0.9f}),
-                         [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ClipCase>& test) { return std::string(test.param.name); });
 
 TEST(SoundBank, PitchesTellTheOutcomes) {
     auto rate = [](const char* name, double from, double to) {

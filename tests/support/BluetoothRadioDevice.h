@@ -19,9 +19,9 @@ namespace quenlit::test {
 
 class BluetoothRadioDevice {
 public:
-    BluetoothRadioDevice(platform::SimulatedRadio& radio, const std::string& address, const std::string& name,
+    BluetoothRadioDevice(platform::SimulatedRadio& radio, const std::string& deviceAddress, const std::string& name,
                          platform::SimulatedRadio::DeviceOptions options = {})
-        : address(address), world(name) {
+        : address(deviceAddress), world(name) {
         radio.AddDevice(world, address, name, options);
     }
 

@@ -10,6 +10,7 @@
 
 #include "core/GameController.h"
 #include "core/Side.h"
+#include "engine/Narrow.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "platform/bluetooth/SimulatedRadio.h"
@@ -39,7 +40,7 @@ public:
             radio.Advance(FRAME);
             for (auto& d : devices) d->world->Step(FRAME);
         }
-        seconds += n * FRAME;
+        seconds += engine::Narrow<float>(n) * FRAME;
     }
 
     // Steps until `done` holds; false after `limit` simulated seconds.

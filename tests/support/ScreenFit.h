@@ -10,6 +10,7 @@
 
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
+#include "engine/Narrow.h"
 #include "engine/RectMask.h"
 #include "engine/ScrollRect.h"
 #include "engine/Selectable.h"
@@ -59,8 +60,8 @@ inline void ExpectFitsScreen(engine::OffscreenRenderer& renderer, engine::GameOb
         if (c->gameObject().GetComponent<engine::ScrollRect>()) continue;  // a list may run past the edge
         EXPECT_GE(r.x, -1.0f);
         EXPECT_GE(r.y, -1.0f);
-        EXPECT_LE(r.x + r.w, w + 1.0f);
-        EXPECT_LE(r.y + r.h, h + 1.0f);
+        EXPECT_LE(r.x + r.w, engine::Narrow<float>(w) + 1.0f);
+        EXPECT_LE(r.y + r.h, engine::Narrow<float>(h) + 1.0f);
         EXPECT_GE(std::min(r.w, r.h), minSide);
     }
 }

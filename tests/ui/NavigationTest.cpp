@@ -39,7 +39,7 @@ TEST_P(NavigationTest, TheBackKeyFollowsTheFirstRuleThatMatches) {
     EXPECT_TRUE(ui->activePanel()->activeSelf());
     for (const char* dialog : {"QuitGameUI", "QuitToMainMenuUI", "ColorPicker", "FeedbackUI"}) {
         bool expected = std::find_if(c.dialogsOpenAfter.begin(), c.dialogsOpenAfter.end(),
-                                     [&](const char* d) { return std::string(d) == dialog; }) != c.dialogsOpenAfter.end();
+                                     [&](const char* shown) { return std::string(shown) == dialog; }) != c.dialogsOpenAfter.end();
         EXPECT_EQ(d.IsOpen(dialog), expected) << dialog;
     }
     EXPECT_EQ(GameController::Instance()->gameState, c.gameStateAfter);
@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BackCase{"colour wheel over the setup", {"call MainMenuUI.Singleplayer", "call GameSetupUI.ChangePlayerColor 1"}, "GameSetupUI", {},
                                State::Menu},
                       BackCase{"feedback form over the settings", {"call MainMenuUI.Settings", "call FeedbackUI.Show"}, "SettingsUI", {}, State::Menu}),
-    [](const ::testing::TestParamInfo<BackCase>& info) {
+    [](const ::testing::TestParamInfo<BackCase>& test) {
         std::string name;
-        for (const char* p = info.param.state; *p; ++p)
+        for (const char* p = test.param.state; *p; ++p)
             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
         return name;
     });

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/DrawList.h"
+#include "engine/Narrow.h"
 
 namespace engine {
 
@@ -222,11 +223,11 @@ const SdlPainter::Sprite* SdlPainter::Disc(int d) {
     if (!surf) return nullptr;
     // White with coverage in alpha; tinting at draw time gives every colour from one texture.
     // Coverage from the distance to the edge is smooth enough at these sizes.
-    float rad = d / 2.0f;
+    float rad = Narrow<float>(d) / 2.0f;
     for (int y = 0; y < d; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + y * surf->pitch);
         for (int x = 0; x < d; ++x) {
-            float dx = x + 0.5f - rad, dy = y + 0.5f - rad;
+            float dx = Narrow<float>(x) + 0.5f - rad, dy = Narrow<float>(y) + 0.5f - rad;
             float cover = std::clamp(rad + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
             row[x] = (Uint32(Byte(cover)) << 24) | 0x00FFFFFFu;
         }
@@ -244,7 +245,7 @@ void SdlPainter::FillSpans(Vec2 centre, float radius, Color c) {
     SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
     int top = std::max(0, Px(centre.y - radius)), bottom = std::min(outH, Px(centre.y + radius));
     for (int y = top; y < bottom; ++y) {
-        float dy = y + 0.5f - centre.y;
+        float dy = Narrow<float>(y) + 0.5f - centre.y;
         if (std::fabs(dy) > radius) continue;
         float half = std::sqrt(radius * radius - dy * dy);
         int x0 = Px(centre.x - half), x1 = Px(centre.x + half);
@@ -259,7 +260,7 @@ void SdlPainter::FillCircle(Vec2 centre, float radius, Color c) {
     const Sprite* disc = Disc(d);
     if (!disc) return FillSpans(centre, radius, c);
     Tint(disc->texture.get(), c);
-    CopyTexture(disc->texture.get(), {0, 0, d, d}, {Px(centre.x - d / 2.0f), Px(centre.y - d / 2.0f), d, d});
+    CopyTexture(disc->texture.get(), {0, 0, d, d}, {Px(centre.x - Narrow<float>(d) / 2.0f), Px(centre.y - Narrow<float>(d) / 2.0f), d, d});
 }
 
 void SdlPainter::FillRoundedRect(Rect r, float radius, Color c) {
@@ -479,16 +480,18 @@ void SdlPainter::DrawText(Rect r, const std::vector<TextRun>& runs, TextAlign h,
     SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
 
     float top = r.y;
-    if (v == TextVAlign::Middle) top = r.y + (r.h - layout.height) / 2;
-    if (v == TextVAlign::Bottom) top = r.y + r.h - layout.height;
+    const float height = Narrow<float>(layout.height);
+    if (v == TextVAlign::Middle) top = r.y + (r.h - height) / 2;
+    if (v == TextVAlign::Bottom) top = r.y + r.h - height;
     int y = Px(top);
     for (const Line& line : layout.lines) {
         int lineTop = y;
         y += line.height;
         if (y < 0 || lineTop >= outH) continue;
         float left = r.x;
-        if (h == TextAlign::Center) left = r.x + (r.w - line.width) / 2;
-        if (h == TextAlign::Right) left = r.x + r.w - line.width;
+        const float width = Narrow<float>(line.width);
+        if (h == TextAlign::Center) left = r.x + (r.w - width) / 2;
+        if (h == TextAlign::Right) left = r.x + r.w - width;
         int x = Px(left);
         // Mixed sizes share the line's baseline.
         int baseline = lineTop + line.ascent;
