@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev zlib1g-dev
+  postgresql libpq-dev redis-server libhiredis-dev
   clang libclang-rt-14-dev llvm
   xvfb xauth
 )

@@ -50,15 +50,16 @@ tsan_prefix() {
   fi
 }
 
-stage "optimised build" run build "" -DCMAKE_BUILD_TYPE=Release
+# The cluster parts (PostgreSQL, Redis) are required here: CI never skips them.
+stage "optimised build" run build "" -DCMAKE_BUILD_TYPE=Release -DQUENLIT_REQUIRE_CLUSTER=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   stage "AddressSanitizer build" \
-  run build-asan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_SANITIZE=ON -DQUENLIT_BENCH=OFF
+  run build-asan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_SANITIZE=ON -DQUENLIT_BENCH=OFF -DQUENLIT_REQUIRE_CLUSTER=ON
 if [ "${QUENLIT_CI_TSAN:-0}" = 1 ]; then
   prefix="$(tsan_prefix)"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     stage "ThreadSanitizer build" \
-    run build-tsan "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_TSAN=ON -DQUENLIT_BENCH=OFF
+    run build-tsan "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_TSAN=ON -DQUENLIT_BENCH=OFF -DQUENLIT_REQUIRE_CLUSTER=ON
 fi
 stage "fuzzing" bash scripts/fuzz.sh 30
 echo "all tests passed in every build, and every fuzz target held"

@@ -12,7 +12,7 @@
 #include "Log.h"
 #include "Service.h"
 #include "Session.h"
-#include "SqliteStore.h"
+#include "OpenStore.h"
 #include "WebEndpoint.h"
 
 namespace quenlit::server {
@@ -135,8 +135,9 @@ std::string Server::Start() {
     }
     if (portNumber > 65535) return "listen: " + portText + " is not a port";
 
-    mStore = std::make_unique<SqliteStore>(mSettings.data);
-    if (!mStore->error().empty()) return mStore->error();
+    std::string storeError;
+    mStore = OpenStore(mSettings, storeError);
+    if (!mStore) return storeError;
     for (std::size_t i = 0; i < threads; ++i) {
         mContexts.push_back(std::make_unique<asio::io_context>(1));
         mGuards.push_back(asio::make_work_guard(*mContexts.back()));
@@ -158,7 +159,7 @@ std::string Server::Start() {
     mRunning = true;
     Accept();
     for (auto& ctx : mContexts) mThreads.emplace_back([c = ctx.get()] { c->run(); });
-    Log::Event("start", {{"listen", address.to_string() + ":" + std::to_string(mPort)}, {"data", mSettings.data}, {"threads", threads}});
+    Log::Event("start", {{"listen", address.to_string() + ":" + std::to_string(mPort)}, {"data", mSettings.data}, {"store", StoreForLog(mSettings.store)}, {"threads", threads}});
     return {};
 }
 

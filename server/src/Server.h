@@ -20,7 +20,7 @@
 namespace quenlit::server {
 
 class Service;
-class SqliteStore;
+class Store;
 class WebEndpoint;
 namespace detail {
 class HttpConnection;
@@ -45,7 +45,7 @@ private:
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> mGuards;
     std::vector<std::thread> mThreads;
     std::atomic<std::size_t> mNext{0};
-    std::unique_ptr<SqliteStore> mStore;
+    std::unique_ptr<Store> mStore;
     std::unique_ptr<Service> mService;
     std::unique_ptr<WebEndpoint> mWeb;
     std::optional<boost::asio::ip::tcp::acceptor> mAcceptor;

@@ -56,6 +56,7 @@ struct TextSetting {
 const TextSetting kTexts[] = {
     {"listen", &Settings::listen, {}, "address:port to listen on"},
     {"data", &Settings::data, {}, "data folder (the SQLite file lives there)"},
+    {"store", &Settings::store, {}, "sqlite (the file in data) or postgresql://USER@HOST:PORT/DB (password from PGPASSFILE)"},
     {"pwhash", &Settings::pwhash, {"interactive", "moderate", "min"}, "Argon2id cost (min: tests only)"},
     {"log", &Settings::log, {"on", "off"}, "structured log lines on stderr"},
 };

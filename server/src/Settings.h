@@ -37,6 +37,7 @@ struct CreativeDef {
 struct Settings {
     std::string listen = "127.0.0.1:8080";
     std::string data;               // empty: the user's XDG data folder, quenlit-server/
+    std::string store;              // empty or "sqlite": the file in data; or postgresql://...
     std::string pwhash = "interactive";
     std::string log = "on";         // "off" keeps stderr quiet (load runs)
     std::int64_t threads = 0;       // 0: one per core

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
-
 namespace quenlit::server {
 
 namespace {
@@ -104,16 +102,11 @@ SqliteStore::SqliteStore(const std::string& dir) {
         mWriter = nullptr;
         return;
     }
-    mThread = std::thread([this] { WriterLoop(); });
+    mWrites.Start([this](std::deque<Job>& batch) { RunBatch(batch); });
 }
 
 SqliteStore::~SqliteStore() {
-    {
-        std::lock_guard<std::mutex> lock(mQueueMutex);
-        mStopping = true;
-    }
-    mQueueReady.notify_all();
-    if (mThread.joinable()) mThread.join();
+    mWrites.Stop();
     if (mWriter) sqlite3_close(mWriter);
     for (sqlite3* r : mReaders) sqlite3_close(r);
 }
@@ -169,38 +162,21 @@ void SqliteStore::ReleaseReader(sqlite3* db) {
 }
 
 void SqliteStore::Queue(Job job) {
-    {
-        std::lock_guard<std::mutex> lock(mQueueMutex);
-        if (!mStopping && mWriter) {
-            mQueue.push_back(std::move(job));
-            mQueueReady.notify_one();
-            return;
-        }
-    }
     // Closed: the job runs against no database and its completion hears of the failure.
-    job(nullptr)(false);
+    if (!mWriter || !mWrites.Push(job)) job(nullptr)(false);
 }
 
-void SqliteStore::WriterLoop() {
-    for (;;) {
-        std::deque<Job> batch;
-        {
-            std::unique_lock<std::mutex> lock(mQueueMutex);
-            mQueueReady.wait(lock, [this] { return mStopping || !mQueue.empty(); });
-            if (mQueue.empty()) return;
-            batch.swap(mQueue);
-        }
-        bool begun = sqlite3_exec(mWriter, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        std::vector<std::function<void(bool)>> finish;
-        finish.reserve(batch.size());
-        for (Job& job : batch) finish.push_back(job(begun ? mWriter : nullptr));
-        bool committed = begun && sqlite3_exec(mWriter, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!committed) {
-            sqlite3_exec(mWriter, "ROLLBACK", nullptr, nullptr, nullptr);
-            mDegraded = true;
-        }
-        for (auto& f : finish) f(committed);
+void SqliteStore::RunBatch(std::deque<Job>& batch) {
+    bool begun = sqlite3_exec(mWriter, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    std::vector<std::function<void(bool)>> finish;
+    finish.reserve(batch.size());
+    for (Job& job : batch) finish.push_back(job(begun ? mWriter : nullptr));
+    bool committed = begun && sqlite3_exec(mWriter, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!committed) {
+        sqlite3_exec(mWriter, "ROLLBACK", nullptr, nullptr, nullptr);
+        mDegraded = true;
     }
+    for (auto& f : finish) f(committed);
 }
 
 std::optional<Account> SqliteStore::AccountByName(const std::string& nameKey) {
@@ -307,13 +283,7 @@ std::vector<Report> SqliteStore::Reports(const std::string& kind) {
         Statement q(db, "SELECT id, at, fields FROM reports WHERE kind = ? ORDER BY id");
         q.Bind(kind);
         while (q.Row()) {
-            Report r{q.Int(0), q.Int(1), {}};
-            nlohmann::json fields = nlohmann::json::parse(q.Text(2), nullptr, false);
-            if (fields.is_array())
-                for (const auto& f : fields)
-                    if (f.is_array() && f.size() == 2 && f[0].is_string() && f[1].is_string())
-                        r.fields.emplace_back(f[0].get<std::string>(), f[1].get<std::string>());
-            out.push_back(std::move(r));
+            out.push_back(Report{q.Int(0), q.Int(1), FieldsFromText(q.Text(2))});
         }
         return out;
     });
@@ -421,9 +391,7 @@ void SqliteStore::SubmitScore(const std::string& board, std::int64_t account, st
 }
 
 void SqliteStore::AddReport(const std::string& kind, FormFields fields, Done done) {
-    nlohmann::json list = nlohmann::json::array();
-    for (auto& [k, v] : fields) list.push_back({k, v});
-    std::string text = list.dump();
+    std::string text = FieldsText(fields);
     Queue([=](sqlite3* db) -> std::function<void(bool)> {
         bool ok = false;
         if (db) {

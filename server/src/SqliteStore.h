@@ -5,12 +5,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "Store.h"
+#include "WriteQueue.h"
 
 struct sqlite3;
 
@@ -51,7 +50,7 @@ private:
     // transaction's fate (committed or not) is known.
     using Job = std::function<std::function<void(bool committed)>(sqlite3*)>;
     void Queue(Job job);
-    void WriterLoop();
+    void RunBatch(std::deque<Job>& batch);
     sqlite3* Open();
     sqlite3* AcquireReader();
     void ReleaseReader(sqlite3* db);
@@ -62,14 +61,10 @@ private:
     std::string mPath;
     std::string mError;
     sqlite3* mWriter = nullptr;
-    std::mutex mQueueMutex;
-    std::condition_variable mQueueReady;
-    std::deque<Job> mQueue;
-    bool mStopping = false;
     std::atomic<bool> mDegraded{false};
     std::mutex mReaderMutex;
     std::vector<sqlite3*> mReaders;
-    std::thread mThread;
+    WriteQueue<Job> mWrites;  // last: stopped first, while the rest still stands
 };
 
 }  // namespace quenlit::server

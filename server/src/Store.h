@@ -70,6 +70,10 @@ struct AnalyticsEvent {
     std::string value;  // as text
 };
 
+// How a report's fields are kept in one text column (a JSON list of pairs), in any store.
+std::string FieldsText(const FormFields& fields);
+FormFields FieldsFromText(const std::string& text);
+
 class Store {
 public:
     enum class Outcome { Ok, Conflict, Failed };  // Conflict: a name taken, nothing to remove

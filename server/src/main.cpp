@@ -14,15 +14,15 @@
 
 #include "Server.h"
 #include "Settings.h"
-#include "SqliteStore.h"
+#include "OpenStore.h"
 
 using namespace quenlit::server;
 
 namespace {
 
 const char* kUsage =
-    "usage: quenlit-server [--listen ADDR:PORT] [--data DIR] [--config FILE] [--set NAME=VALUE]...\n"
-    "       quenlit-server report errors|feedback|analytics [--data DIR]\n"
+    "usage: quenlit-server [--listen ADDR:PORT] [--data DIR] [--store URL] [--config FILE] [--set NAME=VALUE]...\n"
+    "       quenlit-server report errors|feedback|analytics [--data DIR] [--store URL]\n"
     "\n"
     "Runs the games service (WebSocket at /service) and the web endpoint (/app/error,\n"
     "/app/feedback, /generate_204, /store/..., /healthz), house adverts (/ads/banner,\n"
@@ -32,6 +32,8 @@ const char* kUsage =
     "\n"
     "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080)\n"
     "  --data DIR           data folder (default $XDG_DATA_HOME/quenlit-server)\n"
+    "  --store URL          sqlite (default: a file in the data folder) or postgresql://USER@HOST:PORT/DB;\n"
+    "                       keep the password out of the address: libpq reads it from PGPASSFILE\n"
     "  --config FILE        settings, achievements and leaderboards (see server/quenlit-server.conf)\n"
     "  --set NAME=VALUE     one setting, after the config file\n"
     "\n"
@@ -81,13 +83,14 @@ void PrintAnalytics(Store& store) {
 
 int PrintReports(const std::string& kind, const Settings& settings) {
     if (kind != "errors" && kind != "feedback" && kind != "analytics") return Fail("report what? errors, feedback or analytics");
-    SqliteStore store(settings.data.empty() ? Settings::DefaultDataDir() : settings.data);
-    if (!store.error().empty()) return Fail(store.error());
+    std::string err;
+    std::unique_ptr<Store> store = OpenStore(settings, err);
+    if (!store) return Fail(err);
     if (kind == "analytics") {
-        PrintAnalytics(store);
+        PrintAnalytics(*store);
         return 0;
     }
-    for (const quenlit::server::Report& r : store.Reports(kind == "errors" ? "error" : "feedback")) {
+    for (const quenlit::server::Report& r : store->Reports(kind == "errors" ? "error" : "feedback")) {
         nlohmann::ordered_json line;
         line["id"] = r.id;
         line["at"] = r.at;
@@ -123,6 +126,8 @@ int main(int argc, char** argv) {
             sets.emplace_back("listen", v);
         } else if (a == "--data" && value(v)) {
             sets.emplace_back("data", v);
+        } else if (a == "--store" && value(v)) {
+            sets.emplace_back("store", v);
         } else if (a == "--config" && value(v)) {
             config = v;
         } else if (a == "--set" && value(v)) {
