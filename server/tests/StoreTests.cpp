@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
                                            "postgresql"
 #endif
                                            ),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& param) { return param.param; });
 
 #ifdef QUENLIT_HAVE_POSTGRES
 // What only a shared database has to get right: several nodes at once.
