@@ -175,6 +175,7 @@ const Session::Op* Session::FindOp(const std::string& name) {
         {"achievement.progress", {&Session::OpAchievementProgress, true}},
         {"leaderboard.submit", {&Session::OpLeaderboardSubmit, true}},
         {"leaderboard.load", {&Session::OpLeaderboardLoad, true}},
+        {"leaderboards.list", {&Session::OpLeaderboardsList, true}},
     };
     auto it = ops.find(name);
     return it == ops.end() ? nullptr : &it->second;
@@ -687,6 +688,13 @@ void Session::ChangeAchievement(std::uint64_t id, const std::string& achievement
                 self->Answer(id, {{"achievement", AchievementJson(def, after)}, {"newly_unlocked", before.unlockedAt == 0 && after.unlockedAt != 0}});
             });
         });
+}
+
+void Session::OpLeaderboardsList(const Envelope& e) {
+    json list = json::array();
+    for (const LeaderboardDef& def : mService.settings().leaderboards)
+        list.push_back({{"id", def.id}, {"name", def.name}, {"order", def.largerIsBetter ? "larger" : "smaller"}});
+    Answer(e.id(), {{"leaderboards", list}});
 }
 
 void Session::OpLeaderboardSubmit(const Envelope& e) {

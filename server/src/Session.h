@@ -104,6 +104,7 @@ private:
     void ChangeAchievement(std::uint64_t id, const std::string& achievement, std::int64_t steps, double percent);
     void OpLeaderboardSubmit(const Envelope& e);
     void OpLeaderboardLoad(const Envelope& e);
+    void OpLeaderboardsList(const Envelope& e);
     static const Op* FindOp(const std::string& name);
 
     Service& mService;

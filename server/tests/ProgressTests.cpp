@@ -1,6 +1,6 @@
 // Achievements and leaderboards as the game uses them: steps that unlock, progress that
 // unlocks at 100 percent, scores ranked from the top, around the player and among friends,
-// all kept across a restart.
+// all kept across a restart; the leaderboards on offer, listed.
 #include "ServerFixture.h"
 
 namespace quenlit::server::test {
@@ -100,6 +100,17 @@ TEST_F(Progress, ScoresRankFromTheTopAroundThePlayerAndAmongFriends) {
     again->Call("signin", {{"name", "P2"}, {"password", "secret-pw"}});
     json kept = again->Call("leaderboard.load", {{"leaderboard", "leaderboard_singleplayer"}, {"start", "player"}, {"rows", 1}});
     EXPECT_EQ(kept["scores"][0]["score"].get<std::int64_t>(), big);
+}
+
+TEST_F(Progress, LeaderboardsAreListedInConfigOrderForASignedInPlayer) {
+    auto c = Connect();
+    EXPECT_EQ(c->Call("leaderboards.list")["error"], "not-signed-in");
+    c->SignUp("Ann");
+    json list = c->Call("leaderboards.list")["leaderboards"];
+    ASSERT_EQ(list.size(), 2u) << list;
+    EXPECT_EQ(list[0], (json{{"id", "leaderboard_online_game"}, {"name", "Online games"}, {"order", "larger"}}));
+    EXPECT_EQ(list[1]["id"], "leaderboard_singleplayer");
+    EXPECT_EQ(list[1]["name"], "One-device games");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "connectivity/BluetoothTransport.h"
 #include "connectivity/WifiP2pTransport.h"
+#include "core/Achievements.h"
 #include "core/Box.h"
 #include "core/CameraController.h"
 #include "core/GameController.h"
+#include "core/Leaderboard.h"
 #include "core/Side.h"
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
@@ -168,6 +170,8 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     match->SetTransport(Multiplayer::Technology::Bluetooth, std::make_unique<BluetoothTransport>());
     match->SetTransport(Multiplayer::Technology::Wifi, std::make_unique<WifiP2pTransport>());
     managers->AddComponent<MultiplayerCommunication>();
+    managers->AddComponent<Achievements>();
+    managers->AddComponent<Leaderboard>();
 
     GameObject* board = sceneRoot->AddChild("Board");
     GameObject* dots = board->AddChild("Dots");

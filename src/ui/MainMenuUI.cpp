@@ -4,6 +4,7 @@
 #include "connectivity/WifiP2pUI.h"
 #include "core/EventHandler.h"
 #include "core/GameController.h"
+#include "core/SignedInService.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
@@ -13,6 +14,7 @@
 #include "platform/AndroidJavaClass.h"
 #include "platform/AndroidJavaObject.h"
 #include "platform/JavaBridge.h"
+#include "platform/gamesservice/GamesService.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
 #include "util/Error.h"
@@ -122,9 +124,20 @@ void MainMenuUI::ShowNotSignedIn() {
     if (Toast* toast = Toast::Instance()) toast->Show("Not signed in", Toast::DURATION_SHORT);
 }
 
-// Without a games service on this device nobody is signed in, so both lead to sign-in.
-void MainMenuUI::Achievements() { ShowNotSignedIn(); }
-void MainMenuUI::Leaderboard() { ShowNotSignedIn(); }
+// The service's own screens; signed out, both lead to sign-in.
+void MainMenuUI::Achievements() {
+    if (platform::GamesService* s = signed_in::Service())
+        s->ShowAchievements();
+    else
+        ShowNotSignedIn();
+}
+
+void MainMenuUI::Leaderboard() {
+    if (platform::GamesService* s = signed_in::Service())
+        s->ShowLeaderboards();
+    else
+        ShowNotSignedIn();
+}
 
 void MainMenuUI::OpenStorePage(const std::string& url, const char* eventName) {
     world().Log("open-url", {{"url", url}});

@@ -29,6 +29,9 @@ bool Fits(const Config::Setting& s, const std::string& v) {
     return false;
 }
 
+// The games service takes ids of up to this many bytes.
+constexpr int ID_BYTES = 256;
+
 }  // namespace
 
 const std::vector<Config::Setting>& Config::All() {
@@ -47,6 +50,19 @@ const std::vector<Config::Setting>& Config::All() {
         {WIFI_RENDEZVOUS, "", K::Folder, 0, 0, "folder where games on this machine find each other over the Wi-Fi Direct stand-in (empty: the user's runtime folder)"},
         {WIFI, "on", K::OnOff, 0, 0, "whether the Wi-Fi Direct stand-in's Wi-Fi starts on or off"},
         {SERVICE_URL, "ws://127.0.0.1:8080/service", K::WsUrl, 0, 0, "the games service (sign-in, online matches, achievements, leaderboards)"},
+        // The defaults are the ids of quenlit-server's own configuration.
+        {ACHIEVEMENT_1, "achievement_beginning_of_the_way", K::Name, 0, ID_BYTES, "achievement a step of which each networked win earns (the first)"},
+        {ACHIEVEMENT_2, "achievement_multiplayer_hobby", K::Name, 0, ID_BYTES, "achievement a step of which each networked win earns (the second)"},
+        {ACHIEVEMENT_3, "achievement_be_aware", K::Name, 0, ID_BYTES, "achievement a step of which each networked win earns (the third)"},
+        {ACHIEVEMENT_4, "achievement_rather_avoid", K::Name, 0, ID_BYTES, "achievement a step of which each networked win earns (the fourth)"},
+        {ACHIEVEMENT_5, "achievement_practise_is_the_basis", K::Name, 0, ID_BYTES, "achievement a step of which each one-device win earns (the first)"},
+        {ACHIEVEMENT_6, "achievement_warming_up", K::Name, 0, ID_BYTES, "achievement a step of which each one-device win earns (the second)"},
+        {ACHIEVEMENT_7, "achievement_computer_tremble", K::Name, 0, ID_BYTES, "achievement a step of which each one-device win earns (the third)"},
+        {ACHIEVEMENT_8, "achievement_machine", K::Name, 0, ID_BYTES, "achievement a step of which each one-device win earns (the fourth)"},
+        {ACHIEVEMENT_9, "achievement_pro", K::Name, 0, ID_BYTES, "achievement unlocked by the 10th networked win in a row"},
+        {ACHIEVEMENT_10, "achievement_the_brain", K::Name, 0, ID_BYTES, "achievement unlocked by the 10th one-device win in a row"},
+        {LEADERBOARD_ONLINE_GAME, "leaderboard_online_game", K::Name, 0, ID_BYTES, "leaderboard of networked games (3 points a win, 1 a draw)"},
+        {LEADERBOARD_SINGLEPLAYER, "leaderboard_singleplayer", K::Name, 0, ID_BYTES, "leaderboard of one-device games (3 points a win, 1 a draw)"},
     };
     return settings;
 }

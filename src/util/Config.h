@@ -68,6 +68,19 @@ public:
     static constexpr const char* WIFI_RENDEZVOUS = "wifi-rendezvous";
     static constexpr const char* WIFI = "wifi";
     static constexpr const char* SERVICE_URL = "service-url";
+    // The games service's achievement and leaderboard ids, as its configuration names them.
+    static constexpr const char* ACHIEVEMENT_1 = "achievement-1";
+    static constexpr const char* ACHIEVEMENT_2 = "achievement-2";
+    static constexpr const char* ACHIEVEMENT_3 = "achievement-3";
+    static constexpr const char* ACHIEVEMENT_4 = "achievement-4";
+    static constexpr const char* ACHIEVEMENT_5 = "achievement-5";
+    static constexpr const char* ACHIEVEMENT_6 = "achievement-6";
+    static constexpr const char* ACHIEVEMENT_7 = "achievement-7";
+    static constexpr const char* ACHIEVEMENT_8 = "achievement-8";
+    static constexpr const char* ACHIEVEMENT_9 = "achievement-9";
+    static constexpr const char* ACHIEVEMENT_10 = "achievement-10";
+    static constexpr const char* LEADERBOARD_ONLINE_GAME = "leaderboard-online-game";
+    static constexpr const char* LEADERBOARD_SINGLEPLAYER = "leaderboard-singleplayer";
 
 private:
     static const Setting* Find(const std::string& name);

@@ -599,12 +599,6 @@ void GamesServiceClient::LoadLeaderboards(std::function<void(const ServiceResult
     Request("leaderboards.list", Json::object(), [done = std::move(done)](const ServiceResult& r, const Json& body) {
         std::vector<ServiceLeaderboard> list;
         for (const Json& l : Arr(body, "leaderboards")) list.push_back({Str(l, "id"), Str(l, "name")});
-        if (r.error == "unknown-op") {
-            // A service without the list: the leaderboards the game posts to.
-            list = {{"leaderboard_online_game", "Online games"}, {"leaderboard_singleplayer", "One-device games"}};
-            if (done) done({}, list);
-            return;
-        }
         if (done) done(r, list);
     });
 }
