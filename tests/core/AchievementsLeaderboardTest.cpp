@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Track{GameType::Multiplayer, "Multiplayer",
                             {"achievement_beginning_of_the_way", "achievement_multiplayer_hobby", "achievement_be_aware", "achievement_rather_avoid"},
                             "achievement_pro", "leaderboard_online_game", PREF_ONLINE_GAME_LEADERBOARD_SCORE}),
-    [](const ::testing::TestParamInfo<Track>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Track>& p) { return std::string(p.param.name); });
 
 // Two people on one device: player 0's win, played to its last box, reaches the service.
 TEST_F(AchievementsLeaderboard, AOneDeviceGamePlayedToItsEndAdvancesTheServiceForPlayerOnesWin) {
