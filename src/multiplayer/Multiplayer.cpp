@@ -52,7 +52,7 @@ engine::Color ColorOf(int index) {
 }
 
 void SetIgnoreInput(bool v) {
-    if (GameController* gc = GameController::Instance()) gc->ignoreInput = v;
+    if (GameController* gc = GameController::Instance()) gc->SetIgnoreInput(v);
 }
 
 engine::Text* TextOf(engine::GameObject* go) { return go ? go->GetComponent<engine::Text>() : nullptr; }
