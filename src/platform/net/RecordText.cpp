@@ -1,8 +1,8 @@
 #include "platform/net/RecordText.h"
 
 #include <algorithm>
-#include <cctype>
-#include <limits>
+
+#include "engine/ParseInt.h"
 
 namespace quenlit::platform {
 
@@ -32,17 +32,9 @@ std::optional<RecordText::Fields> RecordText::Read(std::string_view text, std::s
 }
 
 std::optional<long long> RecordText::Number(std::string_view text, long long min, long long max) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
-    // 19 digits stay below 10^19, which an unsigned 64-bit number holds.
-    unsigned long long v = 0;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (v > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
-    const long long n = static_cast<long long>(v);
-    if (n < min || n > max) return std::nullopt;
-    return n;
+    // The program's parser takes a minus sign for signed numbers; records carry none.
+    if (text.size() > 19 || text.starts_with('-')) return std::nullopt;
+    return engine::ParseInt<long long>(text, min, max);
 }
 
 }  // namespace quenlit::platform
