@@ -14,6 +14,7 @@
 #include "scene/SceneStyle.h"
 #include "scene/StackLayout.h"
 #include "scene/UiKit.h"
+#include "util/Config.h"
 #include "util/Rotate.h"
 
 namespace quenlit {
@@ -270,7 +271,7 @@ void BuildLeaderboards(SceneContext& ctx) {
 // The games service's own screens, over everything but the toasts. The client itself sits
 // with the other managers, so the game can reach it before any screen opens.
 void BuildGamesServiceScreens(SceneContext& ctx) {
-    ctx.managers->AddComponent<platform::GamesServiceClient>();
+    ctx.managers->AddComponent<platform::GamesServiceClient>()->SetServiceUrl(Config::Get(Config::SERVICE_URL));
     BuildSignIn(ctx);
     BuildInvite(ctx);
     BuildInbox(ctx);

@@ -16,7 +16,6 @@
 #include "platform/gamesservice/SignInScreen.h"
 #include "platform/gamesservice/WaitingRoomScreen.h"
 #include "platform/gamesservice/SessionTokenFile.h"
-#include "util/Config.h"
 
 namespace quenlit::platform {
 
@@ -116,7 +115,7 @@ void GamesServiceClient::Request(const std::string& op, Json fields, Reply reply
     if (mClosed) return;
     if (mAttempt == 0) {
         std::string why;
-        auto url = ServiceUrl::Parse(Config::Get(Config::SERVICE_URL), why);
+        auto url = ServiceUrl::Parse(mServiceUrl, why);
         if (!url) {
             Later([this, op, reply = std::move(reply), why] {
                 ServiceResult r = ServiceResult::Failure("bad-service-url", why);

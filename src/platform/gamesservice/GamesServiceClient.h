@@ -50,6 +50,9 @@ public:
     const std::string& tokenPath() const { return mTokenPath; }
     // The token file that goes with a preferences file.
     static std::string TokenPathFor(const std::string& prefsPath);
+    // Where the service listens (a ws:// address); the game passes its setting in. A bad
+    // one fails each request with "bad-service-url".
+    void SetServiceUrl(std::string url) { mServiceUrl = std::move(url); }
 
     // --- GamesService ---
     bool IsSignedIn() const override { return mSignedIn; }
@@ -152,6 +155,7 @@ private:
     std::vector<std::function<void()>> mLater;
 
     std::string mTokenPath;
+    std::string mServiceUrl;
     std::string mMemoryToken;  // without a token file
     bool mSignedIn = false;
     bool mAuthenticating = false;
