@@ -262,7 +262,7 @@ void Bluetooth::ClearAll() {
 
 void Bluetooth::OnStateChanged(int state, int) {
     mState = state;
-    if (state == STATE_TURNING_OFF) {
+    if (state == Adapter::STATE_TURNING_OFF) {
         mWaitingForBTEnable = false;
         Multiplayer* mp = Multiplayer::Instance();
         const bool matchRunning = mp && mp->state == Multiplayer::State::Connected;
@@ -271,7 +271,7 @@ void Bluetooth::OnStateChanged(int state, int) {
         ClearAll();
         if (ScreenNavigator* nav = ScreenNavigator::Instance()) nav->ShowMainMenu();
         if (Toasts* toast = Toasts::Instance()) toast->Show("Bluetooth disabled", Toasts::DURATION_LONG);
-    } else if (state == STATE_ON && mWaitingForBTEnable) {
+    } else if (state == Adapter::STATE_ON && mWaitingForBTEnable) {
         if (BluetoothUI* ui = BluetoothUI::Instance()) ui->Show();
         mWaitingForBTEnable = false;
     }
@@ -280,7 +280,7 @@ void Bluetooth::OnStateChanged(int state, int) {
 void Bluetooth::OnScanModeChanged(int scanMode, int) {
     mScanMode = scanMode;
     BluetoothUI* ui = BluetoothUI::Instance();
-    if (scanMode == SCAN_MODE_CONNECTABLE_DISCOVERABLE && mWaitingForBTDiscoverable) {
+    if (scanMode == Adapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE && mWaitingForBTDiscoverable) {
         if (ui && ui->isHostPanelActive()) {
             ui->HideHostDiscoverableInfo();
         } else {
@@ -290,8 +290,8 @@ void Bluetooth::OnScanModeChanged(int scanMode, int) {
             }
             StartHost();
         }
-    } else if (ui && ui->isHostPanelActive() && scanMode != SCAN_MODE_CONNECTABLE_DISCOVERABLE) {
-        if (scanMode == SCAN_MODE_NONE)
+    } else if (ui && ui->isHostPanelActive() && scanMode != Adapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE) {
+        if (scanMode == Adapter::SCAN_MODE_NONE)
             ui->ShowDiscoverablePanel();
         else
             ui->ShowHostDiscoverableInfo();

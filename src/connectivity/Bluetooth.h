@@ -26,13 +26,6 @@ public:
     static constexpr const char* SERVICE_NAME = "Quenlit";
 
     using Adapter = platform::BluetoothAdapter;
-    static constexpr int STATE_OFF = Adapter::STATE_OFF;
-    static constexpr int STATE_TURNING_ON = Adapter::STATE_TURNING_ON;
-    static constexpr int STATE_ON = Adapter::STATE_ON;
-    static constexpr int STATE_TURNING_OFF = Adapter::STATE_TURNING_OFF;
-    static constexpr int SCAN_MODE_NONE = Adapter::SCAN_MODE_NONE;
-    static constexpr int SCAN_MODE_CONNECTABLE = Adapter::SCAN_MODE_CONNECTABLE;
-    static constexpr int SCAN_MODE_CONNECTABLE_DISCOVERABLE = Adapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE;
     static constexpr int DISCOVERABLE_SECONDS = 120;
 
     struct Device {
@@ -88,9 +81,9 @@ public:
 
     bool isInitialized() const { return mInitialized; }
     bool isAvailable() const { return mIsAvailable; }
-    bool isEnabled() const { return mState == STATE_ON; }
-    bool isConnectable() const { return mScanMode == SCAN_MODE_CONNECTABLE || mScanMode == SCAN_MODE_CONNECTABLE_DISCOVERABLE; }
-    bool isDiscoverable() const { return mScanMode == SCAN_MODE_CONNECTABLE_DISCOVERABLE; }
+    bool isEnabled() const { return mState == Adapter::STATE_ON; }
+    bool isConnectable() const { return mScanMode == Adapter::SCAN_MODE_CONNECTABLE || mScanMode == Adapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE; }
+    bool isDiscoverable() const { return mScanMode == Adapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE; }
     bool isDiscovering() const { return mIsDiscovering; }
     int state() const { return mState; }
     int scanMode() const { return mScanMode; }

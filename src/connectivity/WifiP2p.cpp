@@ -115,9 +115,9 @@ JavaValue WifiP2p::CallPlugin(const std::string& method, const std::vector<JavaV
 void WifiP2p::Initialize() {
     mInitialized = true;
     mFoundDevices.clear();
-    mWifiState = WIFI_STATE_DISABLED;
+    mWifiState = Wifi::WIFI_STATE_DISABLED;
     mP2pSupported = false;
-    mDiscoveryState = WIFI_P2P_DISCOVERY_STOPPED;
+    mDiscoveryState = P2p::WIFI_P2P_DISCOVERY_STOPPED;
     mGroupFormed = false;
     mWifiProblemsCount = 0;
 
@@ -267,7 +267,7 @@ void WifiP2p::ClearAll() {
 
 void WifiP2p::OnInitialized(int wifiState) {
     mWifiState = wifiState;
-    if (wifiState == WIFI_STATE_ENABLED) return;
+    if (wifiState == Wifi::WIFI_STATE_ENABLED) return;
     EnableWifi();
     if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->ShowInfoPanel("Wi-Fi is enabling...");
 }
@@ -281,10 +281,10 @@ void WifiP2p::OnWifiStateChanged(int state, int) {
     mWifiState = state;
     WifiP2pUI* ui = WifiP2pUI::Instance();
     switch (state) {
-        case WIFI_STATE_DISABLING:
+        case Wifi::WIFI_STATE_DISABLING:
             mWaitingForEnable = false;
             break;
-        case WIFI_STATE_DISABLED: {
+        case Wifi::WIFI_STATE_DISABLED: {
             if (mWaitForWifiRestart || mWaitingForEnable) break;
             Multiplayer* mp = Multiplayer::Instance();
             const bool matchRunning = mp && mp->state == Multiplayer::State::Connected;
@@ -295,10 +295,10 @@ void WifiP2p::OnWifiStateChanged(int state, int) {
             if (Toasts* toast = Toasts::Instance()) toast->Show("Wi-Fi disabled", Toasts::DURATION_LONG);
             break;
         }
-        case WIFI_STATE_ENABLING:
+        case Wifi::WIFI_STATE_ENABLING:
             if (mWaitForWifiRestart && ui) ui->ShowInfoPanel("Wi-Fi is enabling...");
             break;
-        case WIFI_STATE_ENABLED:
+        case Wifi::WIFI_STATE_ENABLED:
             if (mWaitForWifiRestart) {
                 mWaitForWifiRestart = false;
                 if (ui) ui->HideInfoPanel();
@@ -314,8 +314,8 @@ void WifiP2p::OnWifiStateChanged(int state, int) {
 }
 
 void WifiP2p::OnStateChanged(int state) {
-    if (state == WIFI_P2P_STATE_ENABLED) return;
-    if (state == WIFI_P2P_STATE_DISABLED) {
+    if (state == P2p::WIFI_P2P_STATE_ENABLED) return;
+    if (state == P2p::WIFI_P2P_STATE_DISABLED) {
         mP2pSupported = false;
         return;
     }
@@ -339,7 +339,7 @@ void WifiP2p::OnThisDeviceChanged(int, const std::string& name, const std::strin
 void WifiP2p::OnDiscoveryChanged(int discoveryState) {
     mDiscoveryState = discoveryState;
     WifiP2pUI* ui = WifiP2pUI::Instance();
-    if (discoveryState == WIFI_P2P_DISCOVERY_STARTED && mWaitingForDiscovery) {
+    if (discoveryState == P2p::WIFI_P2P_DISCOVERY_STARTED && mWaitingForDiscovery) {
         if (ui) ui->SetDiscoveryTitle("Searching...");
     } else if (mWaitingForDiscovery) {
         mWaitingForDiscovery = false;
@@ -417,9 +417,9 @@ void WifiP2p::OnFailure(const std::string& action, int reason) {
         mGroupFormed = false;
         if (ui) ui->HideHostPanel();
     }
-    const char* text = reason == FAILURE_REASON_BUSY              ? "Wi-Fi Direct is busy"
-                       : reason == FAILURE_REASON_P2P_UNSUPPORTED ? "Wi-Fi Direct not supported"
-                                                                  : "Wi-Fi Direct internal error";
+    const char* text = reason == P2p::BUSY              ? "Wi-Fi Direct is busy"
+                       : reason == P2p::P2P_UNSUPPORTED ? "Wi-Fi Direct not supported"
+                                                        : "Wi-Fi Direct internal error";
     if (Toasts* toast = Toasts::Instance()) toast->Show(text, Toasts::DURATION_SHORT);
     CountProblem();
 }

@@ -29,18 +29,6 @@ public:
 
     using Wifi = platform::WifiManager;
     using P2p = platform::WifiP2pManager;
-    static constexpr int WIFI_STATE_DISABLING = Wifi::WIFI_STATE_DISABLING;
-    static constexpr int WIFI_STATE_DISABLED = Wifi::WIFI_STATE_DISABLED;
-    static constexpr int WIFI_STATE_ENABLING = Wifi::WIFI_STATE_ENABLING;
-    static constexpr int WIFI_STATE_ENABLED = Wifi::WIFI_STATE_ENABLED;
-    static constexpr int WIFI_STATE_UNKNOWN = Wifi::WIFI_STATE_UNKNOWN;
-    static constexpr int WIFI_P2P_STATE_DISABLED = P2p::WIFI_P2P_STATE_DISABLED;
-    static constexpr int WIFI_P2P_STATE_ENABLED = P2p::WIFI_P2P_STATE_ENABLED;
-    static constexpr int WIFI_P2P_DISCOVERY_STOPPED = P2p::WIFI_P2P_DISCOVERY_STOPPED;
-    static constexpr int WIFI_P2P_DISCOVERY_STARTED = P2p::WIFI_P2P_DISCOVERY_STARTED;
-    static constexpr int FAILURE_REASON_ERROR = P2p::ERROR;
-    static constexpr int FAILURE_REASON_P2P_UNSUPPORTED = P2p::P2P_UNSUPPORTED;
-    static constexpr int FAILURE_REASON_BUSY = P2p::BUSY;
     static constexpr int PROBLEMS_BEFORE_RESTART_OFFER = 3;
 
     struct Device {
@@ -103,8 +91,8 @@ public:
 
     bool isInitialized() const { return mInitialized; }
     bool p2pSupported() const { return mP2pSupported; }
-    bool isEnabled() const { return mWifiState == WIFI_STATE_ENABLED; }
-    bool isDiscovering() const { return mDiscoveryState == WIFI_P2P_DISCOVERY_STARTED; }
+    bool isEnabled() const { return mWifiState == Wifi::WIFI_STATE_ENABLED; }
+    bool isDiscovering() const { return mDiscoveryState == P2p::WIFI_P2P_DISCOVERY_STARTED; }
     const std::string& myAddress() const { return mMyAddress; }
     const std::string& myName() const { return mMyName; }
     int wifiState() const { return mWifiState; }
@@ -126,9 +114,9 @@ private:
     bool mWaitingForEnable = false;
     bool mWaitingForDiscovery = false;
     bool mInitialized = false;
-    int mWifiState = WIFI_STATE_DISABLED;
+    int mWifiState = Wifi::WIFI_STATE_DISABLED;
     bool mP2pSupported = false;
-    int mDiscoveryState = WIFI_P2P_DISCOVERY_STOPPED;
+    int mDiscoveryState = P2p::WIFI_P2P_DISCOVERY_STOPPED;
     bool mGroupFormed = false;
     std::string mMyAddress;
     std::string mMyName;

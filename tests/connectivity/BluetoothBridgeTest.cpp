@@ -13,6 +13,7 @@
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerMessage.h"
 #include "platform/AndroidActivity.h"
+#include "platform/AndroidCodes.h"
 #include "platform/JavaBridge.h"
 #include "platform/bluetooth/SimulatedRadio.h"
 #include "support/BluetoothFakePlugin.h"
@@ -242,7 +243,7 @@ TEST(BluetoothBridge, ScanModeChangesWhileHostingShowHintsAndPanels) {
 
 TEST(BluetoothBridge, BecomingDiscoverableOnRequestStartsHosting) {
     BluetoothFakePlugin::Answers answers;
-    answers.scanMode = Bluetooth::SCAN_MODE_NONE;
+    answers.scanMode = platform::BluetoothAdapter::SCAN_MODE_NONE;
     Rig rig(answers);
     rig.OpenScreen();
     rig.device.Run({"call BluetoothUI.StartHost"});

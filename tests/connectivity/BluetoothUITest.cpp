@@ -10,6 +10,7 @@
 #include "engine/LayoutElement.h"
 #include "engine/Widgets.h"
 #include "multiplayer/Multiplayer.h"
+#include "platform/AndroidCodes.h"
 #include "platform/bluetooth/SimulatedRadio.h"
 #include "support/ShellDevice.h"
 #include "ui/UIController.h"
@@ -208,7 +209,7 @@ protected:
 
     void SetUp() override {
         platform::SimulatedRadio::DeviceOptions visible;
-        visible.scanMode = Bluetooth::SCAN_MODE_CONNECTABLE_DISCOVERABLE;
+        visible.scanMode = platform::BluetoothAdapter::SCAN_MODE_CONNECTABLE_DISCOVERABLE;
         radio.AddDevice(*host.world, HOST, "Hal's phone", visible);
         radio.AddDevice(*client.world, CLIENT, "Cy's phone");
         radio.AddDevice(stranger, STRANGER, "Stranger");
@@ -296,7 +297,7 @@ TEST_F(BluetoothFlow, AFailedAttemptHidesTheMarkOnceAndAResetListForgetsTheTap) 
 }
 
 TEST_F(BluetoothFlow, AHiddenDeviceAsksToBeMadeVisibleBeforeItHosts) {
-    radio.SetScanMode(CLIENT, Bluetooth::SCAN_MODE_NONE);
+    radio.SetScanMode(CLIENT, platform::BluetoothAdapter::SCAN_MODE_NONE);
     client.Run({"tap BluetoothButton", "frames 1", "tap HostButton"});
     EXPECT_TRUE(Ui(client).isDiscoverablePanelActive());
     EXPECT_FALSE(Ui(client).isHostPanelActive());

@@ -8,6 +8,7 @@
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerMessage.h"
 #include "platform/AndroidActivity.h"
+#include "platform/AndroidCodes.h"
 #include "support/ClientHello.h"
 #include "support/ShellDevice.h"
 #include "support/WifiFakePlugin.h"
@@ -89,13 +90,13 @@ TEST(WifiP2pBridge, InitializeHandsThePluginTheActivityAndProxyAndWaitsForItsRep
 
 TEST(WifiP2pBridge, WifiOffAtTheStartIsSwitchedOnUnderTheInfoPanel) {
     Rig rig;
-    rig.Report("onInitialized", {WifiP2p::WIFI_STATE_DISABLED});
+    rig.Report("onInitialized", {platform::WifiManager::WIFI_STATE_DISABLED});
     rig.Frames(2);
     EXPECT_EQ(rig.plugin().Names().back(), "enableWifi");
     EXPECT_TRUE(rig.wifi().waitingForEnable());
     EXPECT_TRUE(rig.ui().isInfoPanelActive());
-    rig.Report("onWifiStateChanged", {WifiP2p::WIFI_STATE_ENABLING, WifiP2p::WIFI_STATE_DISABLED});
-    rig.Report("onWifiStateChanged", {WifiP2p::WIFI_STATE_ENABLED, WifiP2p::WIFI_STATE_ENABLING});
+    rig.Report("onWifiStateChanged", {platform::WifiManager::WIFI_STATE_ENABLING, platform::WifiManager::WIFI_STATE_DISABLED});
+    rig.Report("onWifiStateChanged", {platform::WifiManager::WIFI_STATE_ENABLED, platform::WifiManager::WIFI_STATE_ENABLING});
     rig.Frames(2);
     EXPECT_FALSE(rig.ui().isInfoPanelActive());
     EXPECT_FALSE(rig.wifi().waitingForEnable());
@@ -116,7 +117,7 @@ TEST(WifiP2pBridge, WifiSwitchedOffEndsTheScreenUnlessARestartOrEnableIsPending)
         Rig rig;
         rig.Report("onInitialized", {3, true});
         c.before(rig);
-        rig.Report("onWifiStateChanged", {WifiP2p::WIFI_STATE_DISABLED, WifiP2p::WIFI_STATE_DISABLING});
+        rig.Report("onWifiStateChanged", {platform::WifiManager::WIFI_STATE_DISABLED, platform::WifiManager::WIFI_STATE_DISABLING});
         rig.Frames(2);
         EXPECT_EQ(rig.wifi().isInitialized(), !c.endsScreen);
         EXPECT_EQ(rig.device.IsOpen("MainMenuUI"), c.endsScreen || std::string(c.name) == "screen gone, no match");
@@ -151,7 +152,7 @@ TEST(WifiP2pBridge, DiscoveryListsEachPeerOnceAndEndsWithItsOutcome) {
     rig.Report("onInitialized", {3, true});
     rig.wifi().DiscoverDevices();
     EXPECT_EQ(rig.plugin().Names().back(), "discoverPeers");
-    rig.Report("onDiscoveryChanged", {WifiP2p::WIFI_P2P_DISCOVERY_STARTED});
+    rig.Report("onDiscoveryChanged", {platform::WifiP2pManager::WIFI_P2P_DISCOVERY_STARTED});
     EXPECT_TRUE(rig.wifi().isDiscovering());
     for (const char* address : {HOST, CLIENT, HOST}) rig.Report("onDeviceFound", {std::string(address), std::string("Peer ") + address});
     ASSERT_EQ(rig.wifi().foundDevices().size(), 2u);
@@ -159,7 +160,7 @@ TEST(WifiP2pBridge, DiscoveryListsEachPeerOnceAndEndsWithItsOutcome) {
     EXPECT_EQ(rig.wifi().GetFoundDeviceAddress(2), "");
     EXPECT_TRUE(rig.wifi().DeviceAlreadyAdded(HOST));
     EXPECT_FALSE(rig.wifi().DeviceAlreadyAdded("5a:00:00:00:00:01"));
-    rig.Report("onDiscoveryChanged", {WifiP2p::WIFI_P2P_DISCOVERY_STOPPED});
+    rig.Report("onDiscoveryChanged", {platform::WifiP2pManager::WIFI_P2P_DISCOVERY_STOPPED});
     EXPECT_FALSE(rig.wifi().waitingForDiscovery());
     EXPECT_FALSE(rig.wifi().isDiscovering());
     // A new search starts from an empty list.
@@ -173,16 +174,16 @@ TEST(WifiP2pBridge, FailuresToastByReasonAndTheThirdOffersARestartOnce) {
     Rig rig;
     rig.Report("onInitialized", {3, true});
     rig.device.Run({"call WifiP2pUI.ShowDiscoveryPanel", "frames 1"});
-    for (int i = 0; i < 2; ++i) rig.Report("onFailure", {std::string("discoverPeers"), WifiP2p::FAILURE_REASON_BUSY});
+    for (int i = 0; i < 2; ++i) rig.Report("onFailure", {std::string("discoverPeers"), platform::WifiP2pManager::BUSY});
     rig.Frames(2);
     EXPECT_FALSE(rig.ui().isScanPanelActive());
     EXPECT_FALSE(rig.ui().isProblemPanelActive());
-    rig.Report("onFailure", {std::string("discoverPeers"), WifiP2p::FAILURE_REASON_BUSY});
+    rig.Report("onFailure", {std::string("discoverPeers"), platform::WifiP2pManager::BUSY});
     rig.Frames(2);
     EXPECT_TRUE(rig.ui().isProblemPanelActive());
     rig.device.Run({"call WifiP2pUI.HideProblemPanel", "frames 1"});
-    rig.Report("onFailure", {std::string("createGroup"), WifiP2p::FAILURE_REASON_P2P_UNSUPPORTED});
-    rig.Report("onFailure", {std::string("stopPeerDiscovery"), WifiP2p::FAILURE_REASON_ERROR});
+    rig.Report("onFailure", {std::string("createGroup"), platform::WifiP2pManager::P2P_UNSUPPORTED});
+    rig.Report("onFailure", {std::string("stopPeerDiscovery"), platform::WifiP2pManager::ERROR});
     rig.Report("onFailure", {std::string("connect"), 7});
     rig.Frames(2);
     EXPECT_FALSE(rig.ui().isProblemPanelActive());

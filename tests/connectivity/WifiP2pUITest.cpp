@@ -13,6 +13,7 @@
 #include "core/GameController.h"
 #include "engine/Widgets.h"
 #include "multiplayer/Multiplayer.h"
+#include "platform/AndroidCodes.h"
 #include "platform/JavaBridge.h"
 #include "platform/JavaObject.h"
 #include "support/ClientHello.h"
@@ -323,9 +324,9 @@ protected:
     // A scan that found two peers, listed.
     void FindTwoPeers() {
         WifiP2p& wifi = WifiP2p::Instance();
-        wifi.OnInitialized(WifiP2p::WIFI_STATE_ENABLED, true);
+        wifi.OnInitialized(platform::WifiManager::WIFI_STATE_ENABLED, true);
         d.Run({"tap JoinButton"});
-        wifi.OnDiscoveryChanged(WifiP2p::WIFI_P2P_DISCOVERY_STARTED);
+        wifi.OnDiscoveryChanged(platform::WifiP2pManager::WIFI_P2P_DISCOVERY_STARTED);
         wifi.OnDeviceFound("02:00:00:00:00:0a", "Ann");
         wifi.OnDeviceFound("02:00:00:00:00:0b", "Bob");
         d.Run({"frames 1"});
@@ -342,12 +343,12 @@ private:
 
 TEST_F(WifiScreenWithBridge, WithWifiOffTheScreenShowsAtOnceWithTheEnablingNoticeUntilWifiIsOn) {
     EXPECT_TRUE(d.IsOpen("WifiP2pUI"));
-    WifiP2p::Instance().OnInitialized(WifiP2p::WIFI_STATE_DISABLED);
+    WifiP2p::Instance().OnInitialized(platform::WifiManager::WIFI_STATE_DISABLED);
     d.Run({"frames 1"});
     EXPECT_TRUE(Called("enableWifi"));
     EXPECT_TRUE(ui->isInfoPanelActive());
     EXPECT_EQ(d.At("WifiP2pUI/InfoPanel")->GetChild(0)->GetChild(0)->GetComponent<engine::Text>()->text, "Wi-Fi is enabling...");
-    WifiP2p::Instance().OnWifiStateChanged(WifiP2p::WIFI_STATE_ENABLED, WifiP2p::WIFI_STATE_ENABLING);
+    WifiP2p::Instance().OnWifiStateChanged(platform::WifiManager::WIFI_STATE_ENABLED, platform::WifiManager::WIFI_STATE_ENABLING);
     d.Run({"frames 1"});
     EXPECT_FALSE(ui->isInfoPanelActive());
     EXPECT_TRUE(d.IsOpen("WifiP2pUI/StartPanel"));
@@ -387,7 +388,7 @@ TEST_F(WifiScreenWithBridge, AFailedConnectHidesTheMarkAndSaysSoOnceAndTheScanSt
 
 TEST_F(WifiScreenWithBridge, TheHostListsAClientUnderItsAddressUntilItsNameArrivesAndStartsTheMatch) {
     WifiP2p& wifi = WifiP2p::Instance();
-    wifi.OnInitialized(WifiP2p::WIFI_STATE_ENABLED, true);
+    wifi.OnInitialized(platform::WifiManager::WIFI_STATE_ENABLED, true);
     wifi.OnThisDeviceChanged(0, "Hal", "02:00:00:00:00:01", false);
     d.Run({"tap HostButton"});
     EXPECT_TRUE(Called("createGroup"));

@@ -17,6 +17,7 @@
 
 #include "connectivity/WifiP2p.h"
 #include "engine/World.h"
+#include "platform/AndroidCodes.h"
 #include "platform/AndroidJavaObject.h"
 #include "platform/JavaBridge.h"
 #include "platform/bluetooth/LocalBluetooth.h"
@@ -180,7 +181,7 @@ TEST_F(WifiP2pLocal, InjectedFailuresAnswerInsteadOfWorking) {
     WifiDevice d("Device", dir.path), peer("Peer", dir.path);
     for (const char* action : {"discoverPeers", "connect", "createGroup"}) {
         SCOPED_TRACE(action);
-        LocalWifiP2p::InjectFailure(action, WifiP2p::FAILURE_REASON_BUSY);
+        LocalWifiP2p::InjectFailure(action, platform::WifiP2pManager::BUSY);
         if (std::string(action) == "connect")
             d.Call(action, peer.address);
         else

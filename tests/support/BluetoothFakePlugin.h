@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "connectivity/Bluetooth.h"
+#include "platform/AndroidCodes.h"
 #include "platform/JavaBridge.h"
 #include "support/FakePlugin.h"
 #include "support/FakePluginClass.h"
@@ -19,8 +20,8 @@ class BluetoothFakePlugin : public FakePlugin {
 public:
     struct Answers {
         bool available = true;
-        int state = Bluetooth::STATE_ON;
-        int scanMode = Bluetooth::SCAN_MODE_CONNECTABLE;
+        int state = platform::BluetoothAdapter::STATE_ON;
+        int scanMode = platform::BluetoothAdapter::SCAN_MODE_CONNECTABLE;
         bool discovering = false;
         std::string address = "02:00:00:00:00:00";
         std::string name = "Tester";
