@@ -2,6 +2,10 @@
 // connected, and the fan-out of messages. Everything runs on the room's own strand; the
 // room reaches its members only by posting to their sessions, so a message from one sender
 // reaches each recipient in the order it was sent.
+// In a cluster a room lives on one node, its host; a member on another node is reached over
+// the bus, and that node keeps a stand-in of the room (same id, `host` set) holding its own
+// members: sessions talk to the stand-in as to any room, and it forwards to the host. Both
+// links are first in, first out, so order and exactly-once hold across nodes too.
 #pragma once
 
 #include <boost/asio/steady_timer.hpp>
@@ -10,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +32,8 @@ struct Participant {
     std::string name;
     std::int64_t account = 0;
     nlohmann::json Json() const { return {{"id", id}, {"name", name}, {"player", std::to_string(account)}}; }
+    // Back from Json() (as another node sent it); nothing when it is not one.
+    static std::optional<Participant> FromJson(const nlohmann::json& j);
 };
 
 class Room : public std::enable_shared_from_this<Room> {
@@ -34,9 +41,12 @@ public:
     enum class Kind { Quick, Invited };
     using Joined = std::function<void(std::optional<Participant>)>;
 
-    Room(Service& service, boost::asio::any_io_executor executor, std::string id, Kind kind, int capacity, std::uint32_t variant);
+    // `host` empty: this node hosts the room; else this is the stand-in of that node's room.
+    Room(Service& service, boost::asio::any_io_executor executor, std::string id, Kind kind, int capacity, std::uint32_t variant,
+         std::string host = {});
     ~Room();
     const std::string& id() const { return mId; }
+    const std::string& host() const { return mHost; }
     Kind kind() const { return mKind; }
     std::uint32_t variant() const { return mVariant; }
 
@@ -49,14 +59,31 @@ public:
     void Fail(std::string reason);
     void ExpireAfter(std::chrono::seconds ttl);
 
+    // From the bus, on a host: a player on `node` asks to join; the answer goes back by `tag`.
+    void JoinFrom(std::string node, std::int64_t account, std::string name, std::string tag);
+    // From the bus, on a stand-in: the host's answer to a join, and what it tells one member.
+    void JoinAnswered(std::string tag, std::optional<Participant> who);
+    void FromHost(std::vector<std::string> fields);
+    // A node stopped: its members leave a hosted room; a stand-in of its room loses every peer.
+    void NodeGone(std::string node);
+
 private:
     struct Member {
         Participant who;
         std::weak_ptr<Session> session;
+        std::string node;  // empty: on this node
+    };
+    struct Pending {
+        std::weak_ptr<Session> session;
+        Joined done;
     };
     enum class State { Gathering, Connected, Closed };
 
     nlohmann::json ParticipantsJson() const;
+    void Admit(Member member, Joined done);
+    void Remove(const std::string& participantId);
+    // To one member, wherever it is: the session call here, or a record to its node.
+    void Tell(const Member& m, std::vector<std::string> record);
     void Progress();
     void Connect();
     void Close(const std::string& reason);
@@ -71,6 +98,10 @@ private:
     std::vector<Member> mMembers;  // join order
     int mNextIndex = 1;
     boost::asio::steady_timer mExpiry;
+    std::string mHost;                 // stand-in only
+    std::map<std::string, Pending> mPending;  // stand-in only: joins the host has not answered
+    std::uint64_t mNextTag = 1;
+    nlohmann::json mKnown = nlohmann::json::array();  // stand-in only: the host's latest list
 };
 
 }  // namespace quenlit::server

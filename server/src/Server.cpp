@@ -12,6 +12,7 @@
 #include "Log.h"
 #include "Service.h"
 #include "Session.h"
+#include "Bus.h"
 #include "OpenStore.h"
 #include "WebEndpoint.h"
 
@@ -142,7 +143,12 @@ std::string Server::Start() {
         mContexts.push_back(std::make_unique<asio::io_context>(1));
         mGuards.push_back(asio::make_work_guard(*mContexts.back()));
     }
-    mService = std::make_unique<Service>(mSettings, *mStore, [this]() -> asio::any_io_executor { return Next().get_executor(); });
+    std::string busError;
+    mBus = OpenBus(mSettings, busError);
+    if (!busError.empty()) return busError;
+    mService = std::make_unique<Service>(
+        mSettings, *mStore, [this]() -> asio::any_io_executor { return Next().get_executor(); }, mBus.get());
+    if (mBus) mBus->Start(*mService);
     mWeb = std::make_unique<WebEndpoint>(*mService);
 
     mAcceptor.emplace(*mContexts[0]);
@@ -212,11 +218,13 @@ void Server::Stop() {
     for (auto& t : mThreads) t.join();
     mThreads.clear();
     mService->hashPool().join();
+    if (mBus) mBus->Stop();  // nothing more comes in from other nodes; our node key goes
     mStore.reset();  // commits what is queued; completions land in the stopped contexts
     mAcceptor.reset();
     mContexts.clear();
     mWeb.reset();
     mService.reset();
+    mBus.reset();
     Log::Event("stop");
 }
 

@@ -21,6 +21,7 @@ namespace quenlit::server {
 
 class Service;
 class Store;
+class Bus;
 class WebEndpoint;
 namespace detail {
 class HttpConnection;
@@ -46,6 +47,7 @@ private:
     std::vector<std::thread> mThreads;
     std::atomic<std::size_t> mNext{0};
     std::unique_ptr<Store> mStore;
+    std::unique_ptr<Bus> mBus;
     std::unique_ptr<Service> mService;
     std::unique_ptr<WebEndpoint> mWeb;
     std::optional<boost::asio::ip::tcp::acceptor> mAcceptor;

@@ -2,6 +2,8 @@
 // where, players waiting for a quick match, pending invitations, and the slowing of
 // repeated wrong passwords. Each piece sits behind its own mutex, held only for a few map
 // operations and never across I/O; rooms and sessions are reached by posting to them.
+// With a bus (several nodes), presence, the quick-match queues and invitations live there
+// instead, rooms are found by id, and what the bus brings from other nodes is handed on here.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -21,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Bus.h"
 #include "Room.h"
 #include "Settings.h"
 #include "Store.h"
@@ -29,13 +32,15 @@ namespace quenlit::server {
 
 class Session;
 
-class Service {
+class Service : public Bus::Handler {
 public:
     using Executors = std::function<boost::asio::any_io_executor()>;
     using Entered = std::function<void(std::shared_ptr<Room>, std::optional<Participant>)>;
 
-    Service(const Settings& settings, Store& store, Executors nextExecutor);
-    ~Service();
+    // `bus` may be null: one node, everything in memory.
+    Service(const Settings& settings, Store& store, Executors nextExecutor, Bus* bus = nullptr);
+    ~Service() override;
+    Bus* bus() { return mBus; }
 
     const Settings& settings() const { return mSettings; }
     Store& store() { return mStore; }
@@ -53,6 +58,10 @@ public:
     std::shared_ptr<Session> SignIn(std::int64_t account, std::shared_ptr<Session> session);
     void SignOut(std::int64_t account, const Session* session);
     std::shared_ptr<Session> SessionOf(std::int64_t account);
+    // Signed in here or on another node.
+    bool Online(std::int64_t account);
+    // Sends a notification to wherever the account is signed in (nowhere: dropped).
+    void NotifyAccount(std::int64_t account, const std::string& text);
 
     // Wrong-password slowing per name: how long to wait before the next try, if at all.
     std::optional<std::int64_t> SigninWait(const std::string& nameKey);
@@ -75,7 +84,12 @@ public:
     // Rooms tell the service when they close, so their waits and invitations go too.
     void RoomClosed(const Room& room, const std::string& reason);
     void CountRoom(int delta) { mRooms += delta; }
+    void ForgetRoom(const std::string& id);
     nlohmann::json Health();
+
+    void OnRecord(const std::string& from, const std::vector<std::string_view>& fields) override;
+    void OnNodeGone(const std::string& node) override;
+    std::vector<std::int64_t> LocalAccounts() override;
 
 private:
     struct Invitation {
@@ -94,10 +108,16 @@ private:
     };
     nlohmann::json InvitationJson(const Invitation& inv) const;
     std::shared_ptr<Room> NewRoom(Room::Kind kind, int capacity, std::uint32_t variant);
+    std::shared_ptr<Room> FindRoom(const std::string& id);
+    // The room `id` of node `host`: the room itself when that is this node, else our stand-in.
+    std::shared_ptr<Room> RoomAt(const std::string& host, const std::string& id);
+    void QuickMatchShared(std::shared_ptr<Session> session, std::uint32_t variant, std::int64_t account, std::string name, Entered done);
+    bool TakeSharedInvitation(std::int64_t account, const std::string& invitation, std::string& host, std::string& room);
 
     const Settings& mSettings;
     Store& mStore;
     Executors mNextExecutor;
+    Bus* mBus;
     boost::asio::thread_pool mHashPool;
 
     std::once_flag mDummyOnce;
@@ -118,6 +138,10 @@ private:
 
     std::mutex mInvitationsMutex;
     std::map<std::string, Invitation> mInvitations;
+    std::map<std::string, std::vector<std::pair<std::int64_t, std::string>>> mHostedInvitations;  // with a bus: room -> invitee, id
+
+    std::mutex mRoomIndexMutex;
+    std::map<std::string, std::weak_ptr<Room>> mRoomIndex;  // with a bus: rooms and stand-ins by id
 
     std::atomic<std::uint64_t> mNextRoom{1};
     std::atomic<std::uint64_t> mNextInvitation{1};

@@ -542,7 +542,7 @@ void Session::OpFriendsList(const Envelope& e) {
     json list = json::array();
     for (const Account& f : mService.store().Friends(mAccount)) {
         json p = PlayerJson(f.id, f.name);
-        p["online"] = mService.SessionOf(f.id) != nullptr;
+        p["online"] = mService.Online(f.id);
         list.push_back(p);
     }
     Answer(e.id(), {{"friends", list}});

@@ -41,6 +41,7 @@ const NumberSetting kNumbers[] = {
     {"send_queue_bytes", &Settings::sendQueueBytes, 4096, 1LL << 30, "most bytes queued for one connection"},
     {"form_bytes", &Settings::formBytes, 256, 1 << 24, "largest error or feedback form"},
     {"form_field_bytes", &Settings::formFieldBytes, 16, 1 << 24, "largest field of such a form"},
+    {"presence_ttl_s", &Settings::presenceTtlS, 1, 3600, "a stopped node's players and rooms are let go after this"},
     {"idle_timeout_s", &Settings::idleTimeoutS, 1, 86400, "a silent connection is pinged, then closed"},
     {"ads_latency_ms", &Settings::adsLatencyMs, 0, 60000, "delay added before each advert answer"},
     {"analytics_batch_events", &Settings::analyticsBatchEvents, 1, 100000, "most events in one analytics upload"},
@@ -56,6 +57,7 @@ struct TextSetting {
 const TextSetting kTexts[] = {
     {"listen", &Settings::listen, {}, "address:port to listen on"},
     {"data", &Settings::data, {}, "data folder (the SQLite file lives there)"},
+    {"bus", &Settings::bus, {}, "empty (one node) or redis://HOST:PORT shared by the nodes of a cluster"},
     {"store", &Settings::store, {}, "sqlite (the file in data) or postgresql://USER@HOST:PORT/DB (password from PGPASSFILE)"},
     {"pwhash", &Settings::pwhash, {"interactive", "moderate", "min"}, "Argon2id cost (min: tests only)"},
     {"log", &Settings::log, {"on", "off"}, "structured log lines on stderr"},

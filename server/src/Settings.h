@@ -38,6 +38,8 @@ struct Settings {
     std::string listen = "127.0.0.1:8080";
     std::string data;               // empty: the user's XDG data folder, quenlit-server/
     std::string store;              // empty or "sqlite": the file in data; or postgresql://...
+    std::string bus;                // empty: one node; redis://HOST:PORT: a node of a cluster
+    std::int64_t presenceTtlS = 10; // a node's players count as gone this long after it stops
     std::string pwhash = "interactive";
     std::string log = "on";         // "off" keeps stderr quiet (load runs)
     std::int64_t threads = 0;       // 0: one per core

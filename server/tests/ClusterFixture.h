@@ -59,9 +59,10 @@ inline std::string RandomHex(std::size_t bytes) {
 // One child process, run as `user` when we are root; stopped with `stopSignal` on destruction.
 class Daemon {
 public:
+    // `user` empty: runs as we do.
     Daemon(std::vector<std::string> argv, const std::string& user, const std::string& logFile, bool wait, int stopSignal = SIGTERM)
         : mStopSignal(stopSignal) {
-        if (::geteuid() == 0) {
+        if (::geteuid() == 0 && !user.empty()) {
             std::vector<std::string> wrapped = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--pdeathsig",
                                                 wait ? "KILL" : (stopSignal == SIGINT ? "INT" : "TERM"), "--"};
             wrapped.insert(wrapped.end(), argv.begin(), argv.end());
@@ -94,6 +95,13 @@ public:
 
     int exitCode() const { return mExit; }
     pid_t pid() const { return mPid; }
+    // As a crash would: no chance to clean up.
+    void Kill() {
+        if (mPid <= 0) return;
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
     void Stop() {
         if (mPid <= 0) return;
         ::kill(mPid, mStopSignal);
@@ -188,13 +196,22 @@ public:
     const std::string& error() const { return mError; }
     unsigned short port() const { return mPort; }
 
-    // A new empty database owned by the server's role; its libpq address.
-    std::string NewDatabase() {
+    // A new empty database owned by the server's role; its libpq address, with the password
+    // in it or (for other processes, which read it from PasswordFile) without.
+    std::string NewDatabase(bool withPassword = true) {
         std::string name = "t" + RandomHex(6);
         PgConnection admin(AdminInfo("postgres"));
         PgResult r = admin.Exec("CREATE DATABASE " + name + " OWNER quenlit");
         if (!r.ok()) ADD_FAILURE() << r.error();
-        return "postgresql://quenlit:" + mPassword + "@127.0.0.1:" + std::to_string(mPort) + "/" + name;
+        return "postgresql://quenlit" + (withPassword ? ":" + mPassword : std::string()) + "@127.0.0.1:" + std::to_string(mPort) + "/" +
+               name;
+    }
+    // A libpq password file (mode 0600) for the server's role, for PGPASSFILE.
+    std::string PasswordFile(const std::string& dir) const {
+        std::string path = dir + "/pgpass";
+        std::ofstream(path) << "127.0.0.1:" << mPort << ":*:quenlit:" << mPassword << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        return path;
     }
     std::string AdminInfo(const std::string& db) const {
         return "host=127.0.0.1 port=" + std::to_string(mPort) + " user=admin password=" + mAdminPassword + " dbname=" + db +
@@ -228,6 +245,11 @@ private:
 
 class RedisServer {
 public:
+    // One for the whole test process, started when first asked for.
+    static RedisServer& Shared() {
+        static RedisServer redis;
+        return redis;
+    }
     RedisServer() {
         std::string dir = OwnedFolder(mDir, "redis", "redis");
         for (int attempt = 0; attempt < 3 && !mServer; ++attempt) {
