@@ -9,7 +9,11 @@
 //   verify reads `quenlit-server report errors` output on stdin and checks every write in
 //          --acked FILE is there.
 // --procs P splits the clients over P processes (each process may hold only so many
-// sockets). Results print as one JSON object.
+// sockets). --ports P1,P2,... spreads the players over several nodes of a cluster: every
+// other room has its two players on two different nodes, and the relay latency is also
+// given apart for same-node and cross-node rooms. --watch NAME=PID (repeatable) reports the
+// CPU and peak memory of that process and its children (PostgreSQL's backends, say).
+// Results print as one JSON object.
 #include <deque>
 #include <utility>
 
@@ -50,6 +54,8 @@ namespace {
 struct Options {
     std::string host = "127.0.0.1";
     unsigned short port = 8080;
+    std::vector<unsigned short> ports;  // empty: just `port`
+    std::vector<std::pair<std::string, int>> watch;
     std::string mode = "relay";
     std::string writes = "ws";
     int rooms = 100;
@@ -98,7 +104,6 @@ struct Histogram {
 
 struct Stats {
     std::mutex mutex;
-    Histogram latency;
     std::atomic<std::uint64_t> received{0}, sent{0}, replies{0}, errors{0}, connected{0}, failed{0};
     std::atomic<bool> measuring{false};
 };
@@ -116,6 +121,15 @@ class Player : public std::enable_shared_from_this<Player> {
 public:
     Player(asio::io_context& ioc, const Options& o, Stats& stats, Histogram& hist, int index)
         : mWs(asio::make_strand(ioc)), mTimer(mWs.get_executor()), mO(o), mStats(stats), mHist(hist), mIndex(index) {}
+
+    // Which node a player talks to: rooms alternate between one node and two.
+    static std::size_t NodeOf(const Options& o, int index) {
+        std::size_t n = std::max<std::size_t>(1, o.ports.size());
+        std::size_t room = static_cast<std::size_t>(index / 2), first = (room / 2 + static_cast<std::size_t>(o.proc)) % n;
+        bool cross = room % 2 == 1 && n > 1;
+        return cross && index % 2 ? (first + 1) % n : first;
+    }
+    static bool Cross(const Options& o, int index) { return o.ports.size() > 1 && (index / 2) % 2 == 1; }
 
     void Start(tcp::endpoint ep) {
         beast::get_lowest_layer(mWs).async_connect(ep, [self = shared_from_this()](beast::error_code ec) {
@@ -338,6 +352,14 @@ std::pair<double, double> CpuSeconds(int pid) {
     return {std::stod(f[11]) / tick, std::stod(f[12]) / tick};  // utime, stime
 }
 
+// The process and its direct children (PostgreSQL runs a process per connection).
+std::vector<int> Tree(int pid) {
+    std::vector<int> out = {pid};
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (int c; children >> c;) out.push_back(c);
+    return out;
+}
+
 long PeakRssKb(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -353,8 +375,12 @@ json RunShare(const Options& o, std::int64_t measureStartNs, int count) {
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     for (auto& c : contexts) guards.push_back(asio::make_work_guard(*c));
     Stats stats;
-    std::vector<Histogram> hists(static_cast<std::size_t>(o.threads));
+    std::vector<Histogram> hists(static_cast<std::size_t>(o.threads)), crossHists(static_cast<std::size_t>(o.threads));
     tcp::endpoint ep(asio::ip::make_address(o.host), o.port);
+    auto endpointOf = [&](int i) {
+        if (o.ports.empty()) return ep;
+        return tcp::endpoint(asio::ip::make_address(o.host), o.ports[Player::NodeOf(o, i)]);
+    };
     std::vector<std::shared_ptr<Player>> players;
     std::vector<std::shared_ptr<Reporter>> reporters;
     std::vector<std::thread> threads;
@@ -365,8 +391,8 @@ json RunShare(const Options& o, std::int64_t measureStartNs, int count) {
             reporters.push_back(std::make_shared<Reporter>(*contexts[t], o, stats, i));
             reporters.back()->Start(ep);
         } else {
-            players.push_back(std::make_shared<Player>(*contexts[t], o, stats, hists[t], i));
-            players.back()->Start(ep);
+            players.push_back(std::make_shared<Player>(*contexts[t], o, stats, Player::Cross(o, i) ? crossHists[t] : hists[t], i));
+            players.back()->Start(endpointOf(i));
         }
         // Do not hammer the accept queue all at once.
         if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -381,15 +407,16 @@ json RunShare(const Options& o, std::int64_t measureStartNs, int count) {
     guards.clear();
     for (auto& c : contexts) c->stop();
     for (auto& t : threads) t.join();
-    Histogram all;
+    Histogram all, cross;
     for (auto& h : hists) all.Merge(h);
+    for (auto& h : crossHists) cross.Merge(h);
     json acked = json::object();
     for (auto& r : reporters) acked[r->Name()] = r->lastAcked();
     for (auto& p : players)
         if (o.mode == "writes") acked[p->Name()] = p->lastAcked();
     return {{"ready", readyAtStart},        {"clients", count},          {"received", stats.received.load()},
             {"sent", stats.sent.load()},    {"replies", stats.replies.load()}, {"errors", stats.errors.load()},
-            {"failed", stats.failed.load()}, {"hist", all.Sparse()},     {"acked", acked}};
+            {"failed", stats.failed.load()}, {"hist", all.Sparse()},     {"cross_hist", cross.Sparse()}, {"acked", acked}};
 }
 
 int Verify(const Options& o) {
@@ -446,11 +473,20 @@ int main(int argc, char** argv) {
         else if (a == "--acked") o.acked = next();
         else if (a == "--prefix") o.prefix = next();
         else if (a == "--server-pid") o.serverPid = std::stoi(next());
+        else if (a == "--ports") {
+            std::stringstream list(next());
+            for (std::string p; std::getline(list, p, ',');) o.ports.push_back(static_cast<unsigned short>(std::stoi(p)));
+        } else if (a == "--watch") {
+            std::string w = next();
+            std::size_t eq = w.find('=');
+            if (eq == std::string::npos) return std::fprintf(stderr, "quenlit-load: --watch NAME=PID\n"), 2;
+            o.watch.emplace_back(w.substr(0, eq), std::stoi(w.substr(eq + 1)));
+        }
         else {
             std::fprintf(stderr,
                          "usage: quenlit-load [--host H] [--port P] [--mode relay|echo|writes|verify] [--rooms N] [--clients N]\n"
                          "  [--writes ws|http] [--threads T] [--procs P] [--interval-ms MS] [--seconds S] [--ramp-seconds S]\n"
-                         "  [--acked FILE] [--prefix NAME] [--server-pid PID]\n");
+                         "  [--acked FILE] [--prefix NAME] [--server-pid PID] [--ports P1,P2,...] [--watch NAME=PID]...\n");
             return 2;
         }
     }
@@ -486,13 +522,29 @@ int main(int argc, char** argv) {
     }
     while (NowNs() < start) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto cpu0 = o.serverPid ? CpuSeconds(o.serverPid) : std::make_pair(0.0, 0.0);
+    auto treeCpu = [](int pid) {
+        double seconds = 0;
+        for (int p : Tree(pid)) {
+            auto [user, sys] = CpuSeconds(p);
+            seconds += user + sys;
+        }
+        return seconds;
+    };
+    std::vector<double> watch0;
+    for (auto& [name, pid] : o.watch) watch0.push_back(treeCpu(pid));
     auto wall0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     auto cpu1 = o.serverPid ? CpuSeconds(o.serverPid) : std::make_pair(0.0, 0.0);
     double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     long rss = o.serverPid ? PeakRssKb(o.serverPid) : 0;
+    json processes = json::object();
+    for (std::size_t w = 0; w < o.watch.size(); ++w) {
+        long kb = 0;
+        for (int p : Tree(o.watch[w].second)) kb += PeakRssKb(p);
+        processes[o.watch[w].first] = {{"cpu_cores", (treeCpu(o.watch[w].second) - watch0[w]) / wall}, {"peak_rss_mb", static_cast<double>(kb) / 1024.0}};
+    }
 
-    Histogram all;
+    Histogram all, cross;
     json sum = {{"ready", 0}, {"clients", 0}, {"received", 0}, {"sent", 0}, {"replies", 0}, {"errors", 0}, {"failed", 0}};
     json acked = json::object();
     for (auto& [pid, fd] : children) {
@@ -507,6 +559,7 @@ int main(int argc, char** argv) {
         for (const char* k : {"ready", "clients", "received", "sent", "replies", "errors", "failed"})
             sum[k] = sum[k].get<std::uint64_t>() + r[k].get<std::uint64_t>();
         all.AddSparse(r["hist"]);
+        cross.AddSparse(r["cross_hist"]);
         for (auto& [k, v] : r["acked"].items()) acked[k] = v;
     }
     if (!o.acked.empty()) std::ofstream(o.acked) << acked.dump() << "\n";
@@ -514,9 +567,17 @@ int main(int argc, char** argv) {
     result["mode"] = o.mode == "writes" ? "writes-" + o.writes : o.mode;
     result["seconds"] = o.seconds;
     result["per_second"] = o.mode == "writes" ? sum["replies"].get<double>() / o.seconds : sum["received"].get<double>() / o.seconds;
-    if (o.mode != "writes") {
-        result["latency_us"] = {{"p50", all.Quantile(0.5)}, {"p99", all.Quantile(0.99)}, {"p999", all.Quantile(0.999)}};
+    auto quantiles = [](const Histogram& h) { return json{{"p50", h.Quantile(0.5)}, {"p99", h.Quantile(0.99)}, {"p999", h.Quantile(0.999)}}; };
+    if (o.mode != "writes" && o.ports.size() > 1) {
+        Histogram both = all;
+        both.Merge(cross);
+        result["latency_us"] = quantiles(both);
+        result["same_node_latency_us"] = quantiles(all);
+        result["cross_node_latency_us"] = quantiles(cross);
+    } else if (o.mode != "writes") {
+        result["latency_us"] = quantiles(all);
     }
+    if (!o.watch.empty()) result["processes"] = processes;
     if (o.serverPid) {
         result["server_cpu_cores"] = ((cpu1.first + cpu1.second) - (cpu0.first + cpu0.second)) / wall;
         result["server_peak_rss_mb"] = static_cast<double>(rss) / 1024.0;
