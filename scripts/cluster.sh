@@ -91,7 +91,10 @@ up() {
   # The daemons' users must reach their folders inside ours.
   chmod 711 "$dir"
   mkdir -p "$dir/pg" "$dir/redis"
-  if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir/pg"; chown redis: "$dir/redis"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    chown postgres: "$dir/pg"; chown redis: "$dir/redis"
+    as postgres test -x "$dir/pg" || die "the postgres user cannot reach $dir: let others pass through its parent folders (chmod o+x)"
+  fi
 
   pg_port="$(free_port)"
   redis_port="$(free_port)"

@@ -17,6 +17,7 @@ ramp=$(( rooms / 150 + 10 ))
 load=build/quenlit-load
 limits=(--set pwhash=min --set log=off --set rate_per_s=1000 --set rate_burst=1000)
 out="$(mktemp -d)"
+chmod 711 "$out"  # the database and Redis run as their own users inside it
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
