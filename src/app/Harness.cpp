@@ -408,7 +408,8 @@ int Harness::CmdControls(const std::vector<std::string>& w) {
                                {"w", Px(c.rect.w)},
                                {"h", Px(c.rect.h)},
                                {"visible", c.visible},
-                               {"interactable", c.interactable}});
+                               {"interactable", c.interactable},
+                               {"reachable", c.reachable}});
     return EXIT_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/RectMask.h"
+#include "engine/ScrollRect.h"
 #include "engine/Selectable.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/UiSystem.h"
@@ -40,6 +41,28 @@ const engine::Text* FirstText(const engine::GameObject& go) {
     return nullptr;
 }
 
+// A few points spread over the shown part, inside its edges.
+bool SomePressReaches(engine::World& world, engine::Rect shown, const engine::Selectable* control) {
+    constexpr int kSteps = 4;
+    for (int i = 1; i < kSteps; ++i)
+        for (int j = 1; j < kSteps; ++j) {
+            engine::Vec2 p{shown.x + shown.w * static_cast<float>(i) / kSteps, shown.y + shown.h * static_cast<float>(j) / kSteps};
+            engine::Graphic* top = engine::UiSystem::Pick(world, p);
+            if (LiveControlOf(top ? &top->gameObject() : nullptr) == control) return true;
+        }
+    return false;
+}
+
+// Nothing but a control lies over a text's middle: a panel or dialog drawn above hides
+// it, a control there is what a layout check looks for.
+bool NothingButAControlOver(engine::World& world, const engine::GameObject& text, engine::Rect shown) {
+    engine::Graphic* top = engine::UiSystem::Pick(world, shown.Center());
+    if (!top || LiveControlOf(&top->gameObject())) return true;
+    for (const engine::GameObject* o = text.parent(); o; o = o->parent())
+        if (o == &top->gameObject()) return true;
+    return false;
+}
+
 struct Walk {
     engine::World& world;
     engine::Rect screen;
@@ -57,11 +80,16 @@ struct Walk {
                 c.path = go.Path();
                 c.rect = r;
                 c.control = live;
+                c.list = live && go.GetComponent<engine::ScrollRect>();
                 if (const engine::Text* t = live ? FirstText(go) : text) c.text = t->text;
-                c.visible = HasArea(Intersect(r, clip));
+                c.shown = Intersect(r, clip);
+                c.visible = HasArea(c.shown);
                 if (live) {
                     engine::Graphic* top = engine::UiSystem::Pick(world, r.Center());
                     c.interactable = c.visible && control->interactable && LiveControlOf(top ? &top->gameObject() : nullptr) == control;
+                    c.reachable = c.visible && SomePressReaches(world, c.shown, control);
+                } else {
+                    c.reachable = c.visible && NothingButAControlOver(world, go, c.shown);
                 }
                 out.push_back(std::move(c));
             }
@@ -90,7 +118,8 @@ void ListSides(engine::World& world, engine::Rect screen, std::vector<ScreenCont
         c.path = "Side/" + std::to_string(id);
         c.rect = {x0, y0, x1 - x0, y1 - y0};
         c.control = true;
-        c.visible = HasArea(Intersect(c.rect, screen));
+        c.shown = Intersect(c.rect, screen);
+        c.visible = HasArea(c.shown);
         // A side under a panel or the top bar cannot be reached by a press.
         c.interactable = c.visible && !s->clicked() && gc->gameState == GameController::GameState::Running &&
                          !engine::UiSystem::Covers(world, c.rect.Center());

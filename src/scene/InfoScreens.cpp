@@ -27,6 +27,7 @@ using engine::GameObject;
 using engine::Text;
 
 constexpr float kHeaderHeight = 200;
+constexpr float kRowHeight = 130;
 
 // Title and back button along the top edge; back does what the back key does.
 void Header(GameObject& panel, const std::string& title) {
@@ -49,11 +50,13 @@ void BuildSettings(SceneContext& ctx) {
     GameObject* panel = ui::Panel(*ctx.canvas, "SettingsUI", style::kBackground);
     Header(*panel, "Settings");
     GameObject* rows = ui::Node(*panel, "Rows");
-    rows->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {820, 700});
-    rows->AddComponent<StackLayout>()->spacing = 40;
+    // Between the header and the version line, which a turned small phone (1010 units
+    // high) leaves 680 units apart.
+    ui::Stretch(*rows, {0.5f, 0}, {0.5f, 1}, -410, 130, -410, kHeaderHeight);
+    rows->AddComponent<StackLayout>()->spacing = 24;
 
     GameObject* soundRow = ui::Node(*rows, "SoundRow");
-    soundRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 150});
+    soundRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
     ui::Fill(*soundRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
     engine::Toggle* sound = ui::ToggleRow(*soundRow, "SoundToggle", "Sound");
     ui::Stretch(sound->gameObject(), {0, 0}, {1, 1}, 30, 0, 30, 0);
@@ -67,7 +70,7 @@ void BuildSettings(SceneContext& ctx) {
     // The radios of this computer's stand-ins, so a person can switch Bluetooth or Wi-Fi off
     // in the middle of a match, as on a phone.
     GameObject* radioRow = ui::Node(*rows, "RadioRow");
-    radioRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 150});
+    radioRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
     ui::Fill(*radioRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
     engine::Toggle* bluetooth = ui::ToggleRow(*radioRow, "BluetoothToggle", "Bluetooth");
     ui::Stretch(bluetooth->gameObject(), {0, 0}, {0.5f, 1}, 30, 0, 10, 0);
@@ -81,9 +84,9 @@ void BuildSettings(SceneContext& ctx) {
     engine::Button* info = ui::TextButton(*rows, "InformationButton", "How to play", ui::ButtonStyle::Secondary, [] {
         if (InfoUI* i = InfoUI::Instance()) i->Show();
     });
-    info->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 150});
+    info->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
     engine::Button* feedback = ui::TextButton(*rows, "FeedbackButton", "Send feedback", ui::ButtonStyle::Secondary, OpenFeedback);
-    feedback->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 150});
+    feedback->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
 
     engine::Platform& platform = ctx.world->platform();
     Text* version = ui::Label(*panel, "VersionText", platform.productName() + " " + platform.version(), 40, Text::Anchor::MiddleCenter);

@@ -19,6 +19,11 @@ using engine::Vec2;
 
 using ui::At;
 
+// Five mode buttons of 140 with gaps of 26, and where that block ends upright: above the
+// icon row (40 + 230) and a gap.
+constexpr float kButtonsHeight = 5 * 140 + 4 * 26;
+constexpr float kUprightButtonsTop = 300 + kButtonsHeight;
+
 // Calls a menu operation if the menu exists (buttons outlive nothing, but tests may
 // build a scene piece by piece).
 template <void (MainMenuUI::*Op)()>
@@ -31,7 +36,7 @@ std::function<void()> Menu() {
 // A few dots with drawn sides and two claimed boxes: what the game is, at a glance.
 void BuildLogo(GameObject& parent) {
     GameObject* logo = ui::Node(parent, "Logo");
-    logo->rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, 0}, {330, 240});
+    logo->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 160}, {330, 240});
     constexpr float s = 110, dot = 26, line = 14;
     auto at = [&](float col, float row) { return Vec2{col * s - 1.5f * s, row * s - s}; };
     struct Box {
@@ -88,12 +93,19 @@ void BuildMenuScreens(SceneContext& ctx) {
 
     GameObject* title = ui::Node(*panel, "TitlePanel");
     BuildLogo(*title);
+    // Logo, name and tagline as one block of 520 units around the middle of the title's
+    // space.
     Text* name = ui::Label(*title, "Title", "Quenlit", 168, Text::Anchor::MiddleCenter, true);
-    name->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, -270}, {900, 200});
+    name->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {900, 200});
     Text* tagline = ui::Label(*title, "Tagline", "Dots and boxes", 54, Text::Anchor::MiddleCenter);
     tagline->color = style::kMutedInk;
-    tagline->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, -470}, {900, 80});
-    layout->Add(title, At({0.5f, 1}, {0.5f, 1}, {0, -170}, {900, 560}), At({0.27f, 0.5f}, {0.5f, 0.5f}, {0, 70}, {860, 560}));
+    tagline->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {900, 80});
+    // Upright, the title has the height the buttons and the icon row leave above them (a
+    // small phone's canvas is 1738 units high, a tablet's 2248); turned, it stands over
+    // the icon row in the left half, the buttons in the right.
+    engine::RectTransform titleUpright;
+    titleUpright.SetStretch({0, 0}, {1, 1}, 0, kUprightButtonsTop, 0, 0);
+    layout->Add(title, titleUpright, At({0.27f, 0.5f}, {0.5f, 0.5f}, {0, 130}, {860, 560}));
 
     // The games-service sign-in: offered when achievements or leaderboards ask for it.
     GameObject* top = ui::Node(*panel, "TopPanel");
@@ -112,7 +124,7 @@ void BuildMenuScreens(SceneContext& ctx) {
     // The game modes; those that networked play brings stay hidden until it does.
     GameObject* menu = ui::Node(*panel, "MenuPanel");
     GameObject* buttons = ui::Node(*menu, "Buttons");
-    buttons->AddComponent<StackLayout>()->spacing = 36;
+    buttons->AddComponent<StackLayout>()->spacing = 26;
     struct Mode {
         const char* name;
         const char* label;
@@ -126,10 +138,13 @@ void BuildMenuScreens(SceneContext& ctx) {
                    Mode{"WifiButton", "Play over Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>(), true},
                    Mode{"SettingsButton", "Settings", ui::ButtonStyle::Secondary, Menu<&MainMenuUI::Settings>(), true}}) {
         engine::Button* b = ui::TextButton(*buttons, m.name, m.label, m.style, m.onClick);
-        b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 150});
+        b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 140});
         b->gameObject().SetActive(m.offered);
     }
-    layout->Add(buttons, At({0.5f, 0.4f}, {0.5f, 0.5f}, {0, 0}, {760, 800}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, 70}, {760, 800}));
+    // Room for all five modes. Upright the block stands on the icon row, so the menu's own
+    // lift of its upper edge (portrait) never pushes it into the title.
+    layout->Add(buttons, At({0.5f, 0}, {0.5f, 0}, {0, kUprightButtonsTop - kButtonsHeight}, {760, kButtonsHeight}),
+                At({0.75f, 0.5f}, {0.5f, 0.5f}, {0, -50}, {760, kButtonsHeight}));
 
     GameObject* bottom = ui::Node(*panel, "BottomPanel");
     GameObject* row = ui::Node(*bottom, "IconRow");
@@ -142,7 +157,7 @@ void BuildMenuScreens(SceneContext& ctx) {
     IconCell(*row, "RateButton", "Rate", IconArt::Star(), Menu<&MainMenuUI::Rate>());
     IconCell(*row, "AchievementsButton", "Awards", IconArt::Star(), Menu<&MainMenuUI::Achievements>())->gameObject().parent()->SetActive(false);
     IconCell(*row, "LeaderboardButton", "Scores", IconArt::MoreGames(), Menu<&MainMenuUI::Leaderboard>())->gameObject().parent()->SetActive(false);
-    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 80}, {1000, 230}), At({0.5f, 0}, {0.5f, 0}, {0, 40}, {1000, 230}));
+    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 40}, {1000, 230}), At({0.27f, 0.5f}, {0.5f, 0.5f}, {0, -295}, {1000, 230}));
 
     ui::Node(*panel, "FBPanel");
 

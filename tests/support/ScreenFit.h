@@ -1,5 +1,6 @@
-// What every screen shot is checked for: the frame is not a blank fill, and each control a
-// person can reach now lies on the screen and is big enough for a finger.
+// What every screen shot is checked for: the frame is not a blank fill, each control a
+// person can reach now lies on the screen and is big enough for a finger, and no two of
+// them lie over each other.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,12 +15,14 @@
 #include "engine/RectMask.h"
 #include "engine/ScrollRect.h"
 #include "engine/Selectable.h"
+#include "engine/World.h"
 #include "engine/headless/OffscreenRenderer.h"
+#include "app/ScreenControls.h"
 
 namespace quenlit::test {
 
-// The shapes every screen is shot on: phones and tablets, upright and turned, and a small
-// phone.
+// The shapes every screen is shot on: phones and tablets, upright and turned, and small
+// phones (a low-density phone's pixel sizes differ from a dense one's canvas units).
 struct DeviceShape {
     const char* name;
     int w, h;
@@ -27,6 +30,7 @@ struct DeviceShape {
 };
 inline const std::vector<DeviceShape>& DeviceShapes() {
     static const std::vector<DeviceShape> shapes = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
+                                                    {"low", 540, 960, 240}, {"low-turned", 960, 540, 240},
                                                     {"tablet", 1600, 2560, 320}, {"tablet-turned", 2560, 1600, 320}};
     return shapes;
 }
@@ -40,6 +44,32 @@ inline void CollectControls(engine::GameObject& go, std::vector<engine::Selectab
     if (auto* s = go.GetComponent<engine::Selectable>(); s && s->isActiveAndEnabled() && go.rect) out.push_back(s);
     const engine::Rect* inner = go.GetComponent<engine::RectMask>() ? &r : clip;
     for (std::size_t i = 0; i < go.childCount(); ++i) CollectControls(*go.GetChild(i), out, inner);
+}
+
+// Two controls a press can reach that share screen pixels (a tap meant for one may open
+// the other), or a control over a text in sight on the same screen (a dialog or a toast
+// over another screen lies over its texts on purpose). A control or text inside another
+// (a button's label, a list's rows) is the other's business, and a list's open area may
+// carry texts.
+inline void ExpectNoOverlaps(engine::World& world) {
+    std::vector<ScreenControl> seen;
+    for (ScreenControl& c : ListScreenControls(world))
+        if (c.reachable && !c.path.starts_with("Side/")) seen.push_back(std::move(c));
+    auto inside = [](const std::string& inner, const std::string& outer) { return inner.size() > outer.size() && inner.starts_with(outer + "/"); };
+    // Scene/Canvas/SCREEN/...
+    auto screen = [](const std::string& path) { return path.substr(0, path.find('/', path.find('/', path.find('/') + 1) + 1)); };
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        for (std::size_t j = i + 1; j < seen.size(); ++j) {
+            const ScreenControl &a = seen[i], &b = seen[j];
+            bool bothControls = a.control && b.control;
+            if (!bothControls && (!a.control && !b.control)) continue;
+            if (!bothControls && screen(a.path) != screen(b.path)) continue;
+            if (inside(a.path, b.path) || inside(b.path, a.path)) continue;
+            if ((!a.control && b.list) || (!b.control && a.list)) continue;
+            float w = std::min(a.shown.x + a.shown.w, b.shown.x + b.shown.w) - std::max(a.shown.x, b.shown.x);
+            float h = std::min(a.shown.y + a.shown.h, b.shown.y + b.shown.h) - std::max(a.shown.y, b.shown.y);
+            EXPECT_FALSE(w > 1 && h > 1) << a.path << " and " << b.path << " overlap by " << w << " x " << h << " px";
+        }
 }
 
 // After renderer.Render(world) of a w x h screen showing `panel`.
@@ -64,6 +94,7 @@ inline void ExpectFitsScreen(engine::OffscreenRenderer& renderer, engine::GameOb
         EXPECT_LE(r.y + r.h, engine::Narrow<float>(h) + 1.0f);
         EXPECT_GE(std::min(r.w, r.h), minSide);
     }
+    ExpectNoOverlaps(panel.world());
 }
 
 }  // namespace quenlit::test

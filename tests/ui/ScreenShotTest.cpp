@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -120,6 +122,31 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
             ExpectFitsScreen(renderer, *panel, d.w, d.h);
         }
     }
+}
+
+// The check above is only worth its passes if it fails: the menu's mode buttons let down
+// onto its icon row.
+TEST(ScreenShots, TheLayoutCheckFindsControlsLyingOverEachOther) {
+    engine::World world("overlap");
+    world.screen() = {1080, 1920, 420, -2};
+    Harness harness(world);
+    BuildGameScene(world, SceneOptions{.sounds = false});
+    bool done = false;
+    ASSERT_EQ(harness.Execute("frames 2", done), Harness::EXIT_OK);
+    engine::World::Scope scope(world);
+    EXPECT_NO_FATAL_FAILURE(ExpectNoOverlaps(world));
+    std::string err;
+    engine::GameObject* buttons = harness.Resolve("MainMenuUI/MenuPanel/Buttons", err);
+    ASSERT_NE(buttons, nullptr) << err;
+    buttons->rectTransform().SetAnchored({0.5f, 0}, {0.5f, 0}, {0, 0}, {760, 820});
+    testing::TestPartResultArray failures;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        ExpectNoOverlaps(world);
+    }
+    std::string found;
+    for (int i = 0; i < failures.size(); ++i) found += failures.GetTestPartResult(i).message();
+    EXPECT_THAT(found, testing::HasSubstr("SettingsButton and Scene/Canvas/MainMenuUI/BottomPanel/IconRow/RateButtonCell/RateButton overlap"));
 }
 
 }  // namespace
