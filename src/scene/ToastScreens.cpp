@@ -2,6 +2,7 @@
 #include "engine/Widgets.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
+#include "scene/ToastPlacement.h"
 #include "scene/UiKit.h"
 #include "ui/Toast.h"
 
@@ -13,7 +14,8 @@ constexpr engine::Color kToastFill{0.13f, 0.14f, 0.17f, 0.94f};
 
 // The toast lives on the always-active canvas so its timer runs while its panel is off.
 // The panel stretches over the screen (navigation lifts its lower edge above a banner)
-// and takes no presses, so the screen under a toast stays usable.
+// and takes no presses, so the screen under a toast stays usable; its bubble keeps off
+// the controls there.
 void BuildToast(SceneContext& ctx) {
     using engine::Text;
     engine::GameObject* panel = ui::Panel(*ctx.canvas, "ToastPanel");
@@ -25,6 +27,7 @@ void BuildToast(SceneContext& ctx) {
     text->color = engine::Color::White();
     // A toast may carry a peer's name: shown as typed, never read as markup.
     text->richText = false;
+    panel->AddComponent<ToastPlacement>()->bubble = bubble;
     panel->SetActive(false);
 
     auto* toast = ctx.canvas->AddComponent<Toast>();

@@ -46,6 +46,11 @@ inline void CollectControls(engine::GameObject& go, std::vector<engine::Selectab
     for (std::size_t i = 0; i < go.childCount(); ++i) CollectControls(*go.GetChild(i), out, inner);
 }
 
+// Width and height two rectangles share (negative when apart).
+inline engine::Vec2 Shared(engine::Rect a, engine::Rect b) {
+    return {std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x), std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y)};
+}
+
 // Two controls a press can reach that share screen pixels (a tap meant for one may open
 // the other), or a control over a text in sight on the same screen (a dialog or a toast
 // over another screen lies over its texts on purpose). A control or text inside another
@@ -66,10 +71,22 @@ inline void ExpectNoOverlaps(engine::World& world) {
             if (!bothControls && screen(a.path) != screen(b.path)) continue;
             if (inside(a.path, b.path) || inside(b.path, a.path)) continue;
             if ((!a.control && b.list) || (!b.control && a.list)) continue;
-            float w = std::min(a.shown.x + a.shown.w, b.shown.x + b.shown.w) - std::max(a.shown.x, b.shown.x);
-            float h = std::min(a.shown.y + a.shown.h, b.shown.y + b.shown.h) - std::max(a.shown.y, b.shown.y);
-            EXPECT_FALSE(w > 1 && h > 1) << a.path << " and " << b.path << " overlap by " << w << " x " << h << " px";
+            engine::Vec2 shared = Shared(a.shown, b.shown);
+            EXPECT_FALSE(shared.x > 1 && shared.y > 1) << a.path << " and " << b.path << " overlap by " << shared.x << " x " << shared.y << " px";
         }
+}
+
+// Something drawn over every screen that takes no presses (a toast) covers none of the
+// controls a press can reach.
+inline void ExpectClearOfControls(engine::World& world, const std::string& overlay) {
+    std::vector<ScreenControl> all = ListScreenControls(world);
+    auto self = std::find_if(all.begin(), all.end(), [&](const ScreenControl& c) { return c.path.ends_with(overlay); });
+    ASSERT_NE(self, all.end()) << overlay << " is not showing";
+    for (const ScreenControl& c : all) {
+        if (!c.control || !c.reachable || c.list || c.path.starts_with("Side/")) continue;
+        engine::Vec2 shared = Shared(self->shown, c.shown);
+        EXPECT_FALSE(shared.x > 1 && shared.y > 1) << overlay << " covers " << c.path;
+    }
 }
 
 // After renderer.Render(world) of a w x h screen showing `panel`.

@@ -120,6 +120,10 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
             ASSERT_TRUE(renderer.Render(world));
             if (dir) renderer.SavePng(std::string(dir) + "/" + s.name + "-" + d.name + ".png");
             ExpectFitsScreen(renderer, *panel, d.w, d.h);
+
+            // A toast passing over it leaves every control in sight.
+            ASSERT_EQ(harness.Execute("call Toast.Show 1 Request accepted", done), Harness::EXIT_OK);
+            ExpectClearOfControls(world, "ToastPanel/Toast/Text");
         }
     }
 }
