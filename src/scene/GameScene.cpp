@@ -18,9 +18,11 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
+#include "scene/OrientationLayout.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/SoundBank.h"
+#include "scene/UiKit.h"
 #include "ui/GameManager.h"
 #include "ui/GameUI.h"
 #include "ui/Toast.h"
@@ -89,22 +91,32 @@ GameObject* BuildGamePanel(GameObject& canvas) {
 
     GameObject* bar = UiChild(*panel, "Panel");
     bar->rectTransform().SetStretch({0, 1}, {1, 1});
-    bar->rectTransform().offsetMin = {0, -230};
+    bar->rectTransform().offsetMin = {0, -GameUI::BAR_HEIGHT_PORTRAIT};
     bar->AddComponent<engine::Image>()->color = style::kBar;
     bar->GetComponent<engine::Image>()->raycastTarget = false;
 
+    // Upright: names and score above, back button and turn line below. Turned (the bar
+    // is lower): back button, name, score over the turn line, name, in one row.
+    auto* layout = bar->AddComponent<OrientationLayout>();
+    auto stretch = [](Vec2 amin, Vec2 amax, float left, float bottom, float right, float top) {
+        engine::RectTransform rt;
+        rt.SetStretch(amin, amax, left, bottom, right, top);
+        return rt;
+    };
+    engine::Button* back = ui::BackButton(*bar);
+    layout->Add(&back->gameObject(), ui::At({0, 0}, {0, 0}, {30, 8}, {110, 110}), ui::At({0, 0.5f}, {0, 0.5f}, {30, 0}, {120, 120}));
     auto* p1 = AddText(*bar, "Player1Name", "Player 1", 50, style::kInk, A::MiddleLeft);
-    p1->gameObject().rectTransform().SetStretch({0, 0.45f}, {0.32f, 1}, 40, 0, 0, 10);
+    layout->Add(&p1->gameObject(), stretch({0, 0.48f}, {0.32f, 1}, 40, 0, 0, 10), stretch({0, 0}, {0.36f, 1}, 180, 0, 0, 0));
     p1->bold = true;
     // Wide enough for "113 | 112" on one line at the reference width.
     auto* score = AddText(*bar, "Score", "0 | 0", 66, style::kInk, A::MiddleCenter);
-    score->gameObject().rectTransform().SetStretch({0.3f, 0.45f}, {0.7f, 1}, 0, 0, 0, 10);
+    layout->Add(&score->gameObject(), stretch({0.3f, 0.48f}, {0.7f, 1}, 0, 0, 0, 10), stretch({0.36f, 0.42f}, {0.64f, 1}, 0, 0, 0, 6));
     score->bold = true;
     auto* p2 = AddText(*bar, "Player2Name", "Player 2", 50, style::kInk, A::MiddleRight);
-    p2->gameObject().rectTransform().SetStretch({0.68f, 0.45f}, {1, 1}, 0, 0, 40, 10);
+    layout->Add(&p2->gameObject(), stretch({0.68f, 0.48f}, {1, 1}, 0, 0, 40, 10), stretch({0.64f, 0}, {1, 1}, 0, 0, 40, 0));
     p2->bold = true;
     auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
-    turn->gameObject().rectTransform().SetStretch({0, 0}, {1, 0.45f}, 0, 10, 0, 0);
+    layout->Add(&turn->gameObject(), stretch({0, 0}, {1, 0.48f}, 160, 10, 160, 0), stretch({0.36f, 0}, {0.64f, 0.42f}, 0, 6, 0, 0));
 
     GameObject* result = UiChild(*panel, "ResultPanel");
     result->rectTransform().SetStretch({0, 0}, {1, 1});

@@ -7,7 +7,6 @@
 #include "engine/World.h"
 #include "platform/bluetooth/LocalBluetooth.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
-#include "scene/IconArt.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/StackLayout.h"
@@ -16,7 +15,6 @@
 #include "ui/InfoUI.h"
 #include "ui/MainMenuUI.h"
 #include "ui/SettingsUI.h"
-#include "ui/UIController.h"
 #include "util/Config.h"
 
 namespace quenlit {
@@ -31,15 +29,9 @@ constexpr float kRowHeight = 130;
 
 // Title and back button along the top edge; back does what the back key does.
 void Header(GameObject& panel, const std::string& title) {
-    GameObject* header = ui::Node(panel, "Header");
+    GameObject* header = ui::BackHeader(panel, title);
     header->rectTransform().SetStretch({0, 1}, {1, 1});
     header->rectTransform().offsetMin = {0, -kHeaderHeight + 10};
-    engine::Button* back = ui::SpriteButton(*header, "BackButton", IconArt::Back(), [] {
-        if (UIController* u = UIController::Instance()) u->OnBackButtonClicked();
-    });
-    back->gameObject().rectTransform().SetAnchored({0, 0.5f}, {0, 0.5f}, {40, 0}, {130, 130});
-    Text* t = ui::Label(*header, "Title", title, 72, Text::Anchor::MiddleCenter, true);
-    ui::Stretch(t->gameObject(), {0, 0}, {1, 1}, 190, 0, 190, 0);
 }
 
 void OpenFeedback() {

@@ -67,6 +67,13 @@ void Operations::AddMatchOperations() {
         return std::string();
     });
 
+    // "Chat.SetPanelVisibility on": the chat's button (and its panel, when open) as a
+    // match shows them.
+    Add("Chat.SetPanelVisibility", On<Chat>([](Chat& c, const Args& a) {
+            if (a.size() != 1 || (a[0] != "on" && a[0] != "off")) return std::string("expects on or off");
+            c.SetPanelVisibility(a[0] == "on");
+            return std::string();
+        }));
     AddPlain<Chat, &Chat::SwitchVisibility>("Chat.SwitchVisibility");
     AddPlain<Chat, &Chat::ShowTouchKeyboard>("Chat.ShowTouchKeyboard");
     AddPlain<Chat, &Chat::SendMessage>("Chat.SendMessage");

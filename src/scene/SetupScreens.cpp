@@ -4,13 +4,11 @@
 #include "engine/Toggle.h"
 #include "engine/ToggleGroup.h"
 #include "engine/Widgets.h"
-#include "scene/IconArt.h"
 #include "scene/OrientationLayout.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/UiKit.h"
 #include "ui/GameSetupUI.h"
-#include "ui/UIController.h"
 
 namespace quenlit {
 
@@ -47,6 +45,14 @@ GameObject* ColorButton(GameObject& parent, const std::string& name, std::functi
     return go;
 }
 
+// Back button and title in the space above a face's upper edge.
+void Header(GameObject& face, const std::string& title) {
+    GameObject* header = ui::BackHeader(face, title);
+    header->rectTransform().SetStretch({0, 1}, {1, 1});
+    header->rectTransform().offsetMin = {0, 10};
+    header->rectTransform().offsetMax = {0, 180};
+}
+
 Text* NameLabel(GameObject& parent, const std::string& name, const std::string& text) {
     Text* t = ui::Label(parent, name, text, 54, Text::Anchor::MiddleLeft, true);
     // A peer's name is shown as typed, never read as markup.
@@ -57,17 +63,7 @@ Text* NameLabel(GameObject& parent, const std::string& name, const std::string& 
 void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, OrientationLayout& layout) {
     GameObject* single = ui::Node(panel, "SingleplayerPanel");
 
-    // Sits in the space above the panel's upper edge.
-    GameObject* header = ui::Node(*single, "Header");
-    header->rectTransform().SetStretch({0, 1}, {1, 1});
-    header->rectTransform().offsetMin = {0, 10};
-    header->rectTransform().offsetMax = {0, 180};
-    engine::Button* back = ui::SpriteButton(*header, "BackButton", IconArt::Back(), [] {
-        if (UIController* u = UIController::Instance()) u->OnBackButtonClicked();
-    });
-    back->gameObject().rectTransform().SetAnchored({0, 0.5f}, {0, 0.5f}, {40, 0}, {130, 130});
-    Text* title = ui::Label(*header, "Title", "New game", 72, Text::Anchor::MiddleCenter, true);
-    ui::Stretch(title->gameObject(), {0, 0}, {1, 1}, 190, 0, 190, 0);
+    Header(*single, "New game");
 
     auto* ai = ui::ToggleRow(*single, "AIToggle", "Play against the computer");
     ai->onValueChanged.push_back([](bool) {
@@ -117,21 +113,23 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
 
 // The networked face: names and colours of both participants, the board size request
 // and its answer, and Ready.
-void BuildOnlineGamePanel(GameObject& panel) {
+void BuildOnlineGamePanel(GameObject& panel, OrientationLayout& layout) {
     GameObject* online = ui::Node(panel, "OnlineGamePanel");
+    Header(*online, "New match");
+    // Upright below the board size, turned in the right column as on the other face.
     for (int n = 1; n <= 2; ++n) {
         std::string p = "Player" + std::to_string(n);
-        float y = -300 - static_cast<float>(n - 1) * 150;
+        float top = 300 + static_cast<float>(n - 1) * 150, landscapeTop = 80 + static_cast<float>(n - 1) * 150;
         Text* name = NameLabel(*online, p + "Name", p);
-        name->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {-150, y}, {560, 130});
+        layout.Add(&name->gameObject(), Row(0.5f, top, {560, 130}, -150), Row(kRight, landscapeTop, {460, 130}, -160));
         GameObject* color = ColorButton(*online, p + "Color", Setup([n](GameSetupUI& s) { s.ChangeOnlineGamePlayerColor(n); }));
-        color->rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {290, y}, {280, 130});
+        layout.Add(color, Row(0.5f, top, {280, 130}, 290), Row(kRight, landscapeTop, {300, 130}, 240));
     }
     Text* request = ui::Label(*online, "ChangeBoardSizeRequestText", "", 44, Text::Anchor::MiddleCenter);
     request->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -350}, {900, 120});
     request->gameObject().SetActive(false);
     engine::Button* ready = ui::TextButton(*online, "ReadyButton", "Ready", ui::ButtonStyle::Primary, Setup([](GameSetupUI& s) { s.Ready(); }));
-    ready->gameObject().rectTransform().SetAnchored({0.5f, 0}, {0.5f, 0}, {0, 110}, {760, 170});
+    layout.Add(&ready->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 110}, {760, 170}), At({kRight, 0}, {0.5f, 0}, {0, 40}, {700, 150}));
 
     GameObject* change = ui::Panel(*online, "ChangeBoardSizePanel", style::kDialogShade);
     GameObject* dialog = ui::Card(*change, "Dialog", {0.5f, 0.5f}, {0, 0}, {940, 640});
@@ -158,7 +156,7 @@ void BuildSetupScreen(SceneContext& ctx) {
     // edges are set by the screen when it opens.
     GameObject* sizePanel = ui::Node(*panel, "Panel");
     BuildSingleplayerPanel(*panel, *sizePanel, *layout);
-    BuildOnlineGamePanel(*panel);
+    BuildOnlineGamePanel(*panel, *layout);
     panel->SetActive(false);
 
     auto* screen = ctx.canvas->AddComponent<GameSetupUI>();

@@ -10,7 +10,9 @@
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "engine/ToggleGroup.h"
+#include "scene/IconArt.h"
 #include "scene/SceneStyle.h"
+#include "ui/UIController.h"
 
 namespace quenlit::ui {
 
@@ -110,6 +112,20 @@ engine::Button* SpriteButton(GameObject& parent, const std::string& name, engine
     img->sprite = std::move(sprite);
     img->raycastTarget = false;
     return b;
+}
+
+engine::Button* BackButton(GameObject& parent) {
+    return SpriteButton(parent, "BackButton", IconArt::Back(), [] {
+        if (UIController* u = UIController::Instance()) u->OnBackButtonClicked();
+    });
+}
+
+GameObject* BackHeader(GameObject& parent, const std::string& title) {
+    GameObject* header = Node(parent, "Header");
+    BackButton(*header)->gameObject().rectTransform().SetAnchored({0, 0.5f}, {0, 0.5f}, {40, 0}, {130, 130});
+    engine::Text* t = Label(*header, "Title", title, 72, engine::Text::Anchor::MiddleCenter, true);
+    Stretch(t->gameObject(), {0, 0}, {1, 1}, 190, 0, 190, 0);
+    return header;
 }
 
 engine::Toggle* ToggleRow(GameObject& parent, const std::string& name, const std::string& label, engine::ToggleGroup* group) {

@@ -55,6 +55,13 @@ engine::Button* IconButton(GameObject& parent, const std::string& name, const st
 // sprite is tinted with the ink colour (swap the sprite to change the icon).
 engine::Button* SpriteButton(GameObject& parent, const std::string& name, engine::PixelImageRef sprite, std::function<void()> onClick = {});
 
+// The round back button ("BackButton"): a press does what the back key does on the
+// screen showing.
+engine::Button* BackButton(GameObject& parent);
+// A screen's "Header": the back button at its left and a bold "Title" across the rest.
+// The caller places the header.
+GameObject* BackHeader(GameObject& parent, const std::string& title);
+
 // A box with a check mark and a label; "Checkmark" and "Label" children.
 engine::Toggle* ToggleRow(GameObject& parent, const std::string& name, const std::string& label, engine::ToggleGroup* group = nullptr);
 // "Background", "Fill Area"/"Fill", "Handle Slide Area"/"Handle" children.

@@ -108,17 +108,22 @@ void GameSetupUI::Show() {
     engine::GameObject* sizePanel = Find("Panel");
     engine::GameObject* single = Find("SingleplayerPanel");
     engine::GameObject* online = Find("OnlineGamePanel");
+    // The upper edges sit 200 screen pixels below their anchors, whatever the density:
+    // both faces keep their title and back button in that space.
+    engine::Vec2 top{0, -200.0f / Scaler()};
+    if (sizePanel) sizePanel->rectTransform().offsetMax = top;
     if (gc->gameType == GameController::GameType::Multiplayer) {
-        if (sizePanel) sizePanel->rectTransform().offsetMax = {0, 0};
         if (engine::GameObject* ready = Find("OnlineGamePanel/ReadyButton"))
             if (auto* b = ready->GetComponent<engine::Button>()) b->interactable = true;
-        if (online) online->SetActive(true);
+        if (online) {
+            online->rectTransform().offsetMax = top;
+            online->SetActive(true);
+        }
+        // The size request's shade covers the whole screen, header and all.
+        if (engine::GameObject* change = Find("OnlineGamePanel/ChangeBoardSizePanel")) change->rectTransform().offsetMax = {0, -top.y};
         if (single) single->SetActive(false);
         gc->SetBoardSize(5);
     } else {
-        // The upper edges sit 200 screen pixels below their anchors, whatever the density.
-        engine::Vec2 top{0, -200.0f / Scaler()};
-        if (sizePanel) sizePanel->rectTransform().offsetMax = top;
         if (single) {
             single->rectTransform().offsetMax = top;
             single->SetActive(true);

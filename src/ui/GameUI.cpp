@@ -45,9 +45,14 @@ void GameUI::Layout() {
     engine::GameObject* bar = panel ? panel->Find("Panel") : nullptr;
     if (!bar) return;
     // Phones narrower than 600 px held upright keep the bar clear of the status area.
-    bool narrowPortrait = ScreenUtil::width() < 600 && ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
+    bool portrait = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
+    bool narrowPortrait = ScreenUtil::width() < 600 && portrait;
     float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
     bar->rectTransform().offsetMax = {0, narrowPortrait ? -30.0f / scaler : 0.0f};
+    bar->rectTransform().offsetMin = {0, bar->rectTransform().offsetMax.y - (portrait ? BAR_HEIGHT_PORTRAIT : BAR_HEIGHT_LANDSCAPE)};
+    // The result's shade stops at the bar: the final score and the back button stay in
+    // reach.
+    if (engine::GameObject* rp = panel->Find("ResultPanel")) rp->rectTransform().offsetMax = {0, bar->rectTransform().offsetMin.y};
 }
 
 }  // namespace quenlit

@@ -12,6 +12,11 @@ namespace quenlit {
 
 class GameUI : public engine::Behaviour {
 public:
+    // The top bar's height in canvas units: two rows upright, one turned (a turned phone
+    // has little height to spare for the board).
+    static constexpr float BAR_HEIGHT_PORTRAIT = 250;
+    static constexpr float BAR_HEIGHT_LANDSCAPE = 170;
+
     static GameUI* Instance();
     void Awake() override;
     void OnDestroy() override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,9 +27,16 @@ protected:
         world.log().AddSink([this](const engine::LogEvent& e) { events.push_back(e); });
         BuildGameScene(world, SceneOptions{.sounds = false});
     }
-    void Run(const std::string& line) {
-        bool done = false;
-        ASSERT_EQ(harness.Execute(line, done), Harness::EXIT_OK) << line << ": " << harness.lastError();
+    // One script line or several, split at line ends.
+    void Run(const std::string& lines) {
+        std::size_t from = 0;
+        while (from <= lines.size()) {
+            std::size_t end = std::min(lines.find('\n', from), lines.size());
+            std::string line = lines.substr(from, end - from);
+            bool done = false;
+            ASSERT_EQ(harness.Execute(line, done), Harness::EXIT_OK) << line << ": " << harness.lastError();
+            from = end + 1;
+        }
     }
     int Drawn() const {
         int n = 0;
@@ -53,6 +61,15 @@ protected:
         return false;
     }
 
+    // The middle of the open side nearest to a point (the board stays in view however
+    // it is dragged, so the drag from there is kept short).
+    engine::Vec2 NearestOpenSide(engine::Vec2 p) {
+        engine::Vec2 best{-1e9f, -1e9f};
+        for (const ScreenControl& c : ListScreenControls(world))
+            if (c.path.rfind("Side/", 0) == 0 && c.interactable && (c.rect.Center() - p).Length() < (best - p).Length()) best = c.rect.Center();
+        return best;
+    }
+
     std::vector<engine::LogEvent> events;  // before the World: it logs while it winds down
     engine::World world{"pointer-device"};
     Harness harness;
@@ -68,39 +85,49 @@ TEST_F(BoardPointerTest, EachGestureDoesWhatItMeansAndNothingReachesTheBoardThro
         const char* name;
         const char* over;  // "" for the board itself
         const char* setup;
+        const char* undo;  // takes the panel away again
         G gesture;
         bool draws;
         bool moves;  // pans or zooms the view
     } cases[] = {
-        {"a tap on a side", "", "", G::Tap, true, false},
-        {"a tap that wobbles under the slop", "", "", G::WobblyTap, true, false},
-        {"a press held too long", "", "", G::SlowPress, false, false},
-        {"a drag starting on a side", "", "", G::Drag, false, true},
-        {"a pinch starting on a side", "", "", G::Pinch, false, true},
-        {"the wheel over the board", "", "", G::Wheel, false, true},
-        {"a tap on the top bar", "GameUI/Panel", "", G::Tap, false, false},
-        {"a drag on the top bar", "GameUI/Panel", "", G::Drag, false, false},
-        {"a pinch on the top bar", "GameUI/Panel", "", G::Pinch, false, false},
-        {"the wheel over the top bar", "GameUI/Panel", "", G::Wheel, false, false},
-        {"a tap on a toast", "ToastPanel/Toast", "call Toast.Show 1 Request accepted", G::Tap, false, false},
-        {"a drag on a toast", "ToastPanel/Toast", "call Toast.Show 1 Request accepted", G::Drag, false, false},
-        {"a tap on the leave dialog", "QuitToMainMenuUI/Dialog/Message", "key back", G::Tap, false, false},
-        {"a pinch on the leave dialog", "QuitToMainMenuUI/Dialog/Message", "key back", G::Pinch, false, false},
+        {"a tap on a side", "", "", "", G::Tap, true, false},
+        {"a tap that wobbles under the slop", "", "", "", G::WobblyTap, true, false},
+        {"a press held too long", "", "", "", G::SlowPress, false, false},
+        {"a drag starting on a side", "", "", "", G::Drag, false, true},
+        {"a pinch starting on a side", "", "", "", G::Pinch, false, true},
+        {"the wheel over the board", "", "", "", G::Wheel, false, true},
+        {"a tap on the top bar", "GameUI/Panel/Score", "", "", G::Tap, false, false},
+        {"a drag on the top bar", "GameUI/Panel/Score", "", "", G::Drag, false, false},
+        {"a pinch on the top bar", "GameUI/Panel/Score", "", "", G::Pinch, false, false},
+        {"the wheel over the top bar", "GameUI/Panel/Score", "", "", G::Wheel, false, false},
+        {"a tap on a toast", "ToastPanel/Toast", "call Toast.Show 1 Request accepted", "wait 3", G::Tap, false, false},
+        {"a drag on a toast", "ToastPanel/Toast", "call Toast.Show 1 Request accepted", "wait 3", G::Drag, false, false},
+        {"a tap on the leave dialog", "QuitToMainMenuUI/Dialog/Message", "key back", "key back", G::Tap, false, false},
+        {"a pinch on the leave dialog", "QuitToMainMenuUI/Dialog/Message", "key back", "key back", G::Pinch, false, false},
+        {"a tap on the open chat", "Chat/Panel/ScrollView", "call Chat.SetPanelVisibility on\ncall Chat.SwitchVisibility", "call Chat.SwitchVisibility",
+         G::Tap, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Run("game size=9 ai=off");
         Run("wheel 540 1000 8");
         Run("wait 2");
-        if (*c.setup) Run(c.setup);
         engine::World::Scope scope(world);
         engine::Rect area;
         if (*c.over) {
+            // Where the panel shows, then the board dragged so that an open side lies
+            // under its middle, and the panel shown again.
+            if (*c.setup) Run(c.setup);
             std::string err;
             engine::GameObject* go = harness.Resolve(c.over, err);
             ASSERT_NE(go, nullptr) << err;
             area = engine::ScreenRectOf(*go);
+            if (*c.setup) Run(c.undo);
+            engine::Vec2 from = NearestOpenSide(area.Center());
+            Run("drag " + P(from.x) + " " + P(from.y) + " " + P(area.Center().x) + " " + P(area.Center().y) + " 8");
+            Run("wait 1");
         }
+        if (*c.setup) Run(c.setup);
         engine::Vec2 at;
         ASSERT_TRUE(SideWithin(*c.over ? &area : nullptr, at)) << "no side under " << c.over;
         int drawn = Drawn();

@@ -23,9 +23,13 @@ struct BackCase {
     const char* screenAfter;                    // the active full screen afterwards
     std::vector<const char*> dialogsOpenAfter;  // overlays open afterwards
     State gameStateAfter;
+    const char* backButton = nullptr;  // the screen's own back control, where it has one
 };
 
-class NavigationTest : public ::testing::TestWithParam<BackCase> {};
+class NavigationTest : public ::testing::TestWithParam<BackCase> {
+protected:
+    void ExpectAfterBack(ShellDevice& d, const BackCase& c);
+};
 
 TEST_P(NavigationTest, TheBackKeyFollowsTheFirstRuleThatMatches) {
     const BackCase& c = GetParam();
@@ -33,6 +37,21 @@ TEST_P(NavigationTest, TheBackKeyFollowsTheFirstRuleThatMatches) {
     d.Run({"frames 1"});
     for (const std::string& line : c.setup) d.Run({line});
     d.Run({"key back"});
+    ExpectAfterBack(d, c);
+}
+
+// A person with no back key (a mouse on the desktop) finds the same way out on screen.
+TEST_P(NavigationTest, TheOnScreenBackButtonDoesWhatTheKeyDoes) {
+    const BackCase& c = GetParam();
+    if (!c.backButton) GTEST_SKIP() << "no back control on this screen";
+    ShellDevice d;
+    d.Run({"frames 1"});
+    for (const std::string& line : c.setup) d.Run({line});
+    d.Run({std::string("tap ") + c.backButton});
+    ExpectAfterBack(d, c);
+}
+
+void NavigationTest::ExpectAfterBack(ShellDevice& d, const BackCase& c) {
     UIController* ui = UIController::Instance();
     ASSERT_NE(ui->activePanel(), nullptr);
     EXPECT_EQ(ui->activePanel()->name(), c.screenAfter);
@@ -49,12 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
     States, NavigationTest,
     ::testing::Values(BackCase{"main menu", {}, "MainMenuUI", {"QuitGameUI"}, State::Menu},
                       BackCase{"quit-the-app dialog", {"key back"}, "MainMenuUI", {}, State::Menu},
-                      BackCase{"one-device setup", {"call MainMenuUI.Singleplayer"}, "MainMenuUI", {}, State::Menu},
-                      BackCase{"running game", {"game size=3 ai=on aistarts=off"}, "GameUI", {"QuitToMainMenuUI"}, State::Running},
+                      BackCase{"one-device setup", {"call MainMenuUI.Singleplayer"}, "MainMenuUI", {}, State::Menu, "SingleplayerPanel/Header/BackButton"},
+                      BackCase{"running game", {"game size=3 ai=on aistarts=off"}, "GameUI", {"QuitToMainMenuUI"}, State::Running, "GameUI/Panel/BackButton"},
                       BackCase{"quit-to-menu dialog", {"game size=3 ai=on aistarts=off", "key back"}, "GameUI", {}, State::Running},
-                      BackCase{"ended game", kFinishedGame, "MainMenuUI", {}, State::Menu},
-                      BackCase{"settings", {"call MainMenuUI.Settings"}, "MainMenuUI", {}, State::Menu},
-                      BackCase{"information", {"call InfoUI.Show"}, "MainMenuUI", {}, State::Menu},
+                      BackCase{"ended game", kFinishedGame, "MainMenuUI", {}, State::Menu, "GameUI/Panel/BackButton"},
+                      BackCase{"settings", {"call MainMenuUI.Settings"}, "MainMenuUI", {}, State::Menu, "SettingsUI/Header/BackButton"},
+                      BackCase{"information", {"call InfoUI.Show"}, "MainMenuUI", {}, State::Menu, "InfoUI/Header/BackButton"},
                       // Overlays close first and leave the screen under them as it was.
                       BackCase{"colour wheel over the setup", {"call MainMenuUI.Singleplayer", "call GameSetupUI.ChangePlayerColor 1"}, "GameSetupUI", {},
                                State::Menu},
@@ -71,9 +90,14 @@ TEST(NavigationRules, ANetworkedSetupAsksBeforeLeaving) {
     d.Run({"frames 1"});
     engine::World::Scope scope(*d.world);
     GameController::Instance()->gameType = GameController::GameType::Multiplayer;
-    d.Run({"call GameSetupUI.Show", "key back"});
-    EXPECT_TRUE(d.IsOpen("GameSetupUI"));
-    EXPECT_TRUE(d.IsOpen("QuitToMainMenuUI"));
+    for (const char* back : {"key back", "tap OnlineGamePanel/Header/BackButton"}) {
+        SCOPED_TRACE(back);
+        d.Run({"call GameSetupUI.Show", back});
+        EXPECT_TRUE(d.IsOpen("GameSetupUI"));
+        EXPECT_TRUE(d.IsOpen("QuitToMainMenuUI"));
+        d.Run({"key back"});
+        EXPECT_FALSE(d.IsOpen("QuitToMainMenuUI"));
+    }
 }
 
 TEST(NavigationRules, TheLeaveDialogHoldsTheBoardUntilItCloses) {

@@ -62,6 +62,9 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
         {"bluetooth joined", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.ShowDiscoveryPanel", "frames 2",
                               "call Bluetooth.OnConnectedToHost 00:11:22:33:44:02 Ann's phone"},
          "ClientPanel"},
+        {"match setup", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.StartHost", "call Bluetooth.OnDeviceConnected 00:11:22:33:44:02 Ann's phone",
+                         "frames 2", "call BluetoothUI.HostStartGame", "frames 2"},
+         "OnlineGamePanel"},
         {"bluetooth visible", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.ShowDiscoverablePanel"}, "DiscoverablePanel"},
         {"wifi", {"call MainMenuUI.WifiGame"}, "WifiP2pUI"},
         // The plugin let go of, so that the group is never reported formed.
