@@ -79,14 +79,11 @@ void DrawSprite(const SpriteRenderer& s, const View& view, Painter& painter) {
     }
 }
 
-void DrawImage(const Image& img, float scale, Painter& painter) {
-    Color c = img.color;
-    if (auto* b = img.gameObject().GetComponent<Selectable>(); b && b->isActiveAndEnabled()) {
-        if (!b->interactable)
-            c = Multiply(c, b->disabledTint);
-        else if (b->pressed())
-            c = Multiply(c, b->pressedTint);
-    }
+// `tint` dims everything inside a control that is switched off.
+void DrawImage(const Image& img, float scale, Color tint, Painter& painter) {
+    Color c = Multiply(img.color, tint);
+    if (auto* b = img.gameObject().GetComponent<Selectable>(); b && b->isActiveAndEnabled() && b->interactable && b->pressed())
+        c = Multiply(c, b->pressedTint);
     if (c.a <= 0) return;
     Rect r = img.ScreenRect();
     if (img.sprite) return painter.DrawPixels(r, *img.sprite, c);
@@ -97,8 +94,9 @@ void DrawImage(const Image& img, float scale, Painter& painter) {
     }
 }
 
-void DrawText(const Text& t, float scale, Painter& painter) {
-    if (t.color.a <= 0 || t.text.empty()) return;
+void DrawText(const Text& t, float scale, Color tint, Painter& painter) {
+    Color color = Multiply(t.color, tint);
+    if (color.a <= 0 || t.text.empty()) return;
     std::vector<TextRun> runs = ParseRichText(t.text, t.fontSize, t.bold, t.richText);
     for (TextRun& run : runs) run.size *= scale;
     TextAlign h = TextAlign::Center;
@@ -114,7 +112,7 @@ void DrawText(const Text& t, float scale, Painter& painter) {
         case Text::Anchor::LowerCenter: h = TextAlign::Center, v = TextVAlign::Bottom; break;
         case Text::Anchor::LowerRight: h = TextAlign::Right, v = TextVAlign::Bottom; break;
     }
-    painter.DrawText(t.ScreenRect(), runs, h, v, t.color);
+    painter.DrawText(t.ScreenRect(), runs, h, v, color);
 }
 
 Rect Intersect(Rect a, Rect b) {
@@ -130,27 +128,29 @@ struct Clip {
 };
 
 // Parents before children, siblings in child order, so later siblings cover earlier ones.
-void DrawWidgets(const GameObject& go, const Canvas& canvas, float scale, Clip clip, Painter& painter) {
+// A control switched off is dimmed whole: its track, handle, swatch and label with it.
+void DrawWidgets(const GameObject& go, const Canvas& canvas, float scale, Clip clip, Color tint, Painter& painter) {
     if (!go.activeSelf()) return;
     // A nested canvas is drawn on its own turn, by its own sorting order.
     if (auto* other = go.GetComponent<Canvas>(); other && other != &canvas) return;
+    if (auto* b = go.GetComponent<Selectable>(); b && b->isActiveAndEnabled() && !b->interactable) tint = Multiply(tint, b->disabledTint);
     for (const auto& c : go.components()) {
         if (!c->isActiveAndEnabled()) continue;
         if (c->kind() == Component::Kind::Image)
-            DrawImage(*static_cast<const Image*>(c.get()), scale, painter);
+            DrawImage(*static_cast<const Image*>(c.get()), scale, tint, painter);
         else if (c->kind() == Component::Kind::Text)
-            DrawText(*static_cast<const Text*>(c.get()), scale, painter);
+            DrawText(*static_cast<const Text*>(c.get()), scale, tint, painter);
     }
     if (go.childCount() == 0) return;
     const auto* mask = go.GetComponent<RectMask>();
     if (!mask || !mask->isActiveAndEnabled()) {
-        for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, clip, painter);
+        for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, clip, tint, painter);
         return;
     }
     Rect r = ScreenRectOf(go);
     Clip inner{true, clip.on ? Intersect(clip.r, r) : r};
     painter.SetClip(inner.r);
-    for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, inner, painter);
+    for (std::size_t i = 0; i < go.childCount(); ++i) DrawWidgets(*go.GetChild(i), canvas, scale, inner, tint, painter);
     // The level above goes on in its own clip.
     if (clip.on)
         painter.SetClip(clip.r);
@@ -177,7 +177,7 @@ void RenderScene(World& world, Painter& painter) {
     }
     std::stable_sort(d.canvases.begin(), d.canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (const Canvas* canvas : d.canvases) DrawWidgets(canvas->gameObject(), *canvas, canvas->scaleFactor(), Clip{}, painter);
+    for (const Canvas* canvas : d.canvases) DrawWidgets(canvas->gameObject(), *canvas, canvas->scaleFactor(), Clip{}, Color::White(), painter);
 }
 
 }  // namespace engine

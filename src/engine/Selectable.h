@@ -13,7 +13,7 @@ class Selectable : public Component {
 public:
     bool interactable = true;
     Color pressedTint{0.8f, 0.8f, 0.8f, 1};
-    Color disabledTint{0.6f, 0.6f, 0.6f, 0.55f};
+    Color disabledTint{0.85f, 0.85f, 0.85f, 0.45f};  // faded, so a switched-off control reads as such
 
     bool pressed() const { return mPressed; }
 

@@ -71,6 +71,16 @@ void BuildColorPicker(SceneContext& ctx) {
     GameObject* wheel = ui::Node(*card, "HSVImage");
     auto* wheelImage = wheel->AddComponent<engine::Image>();
     wheelImage->sprite = MakeWheel(kWheelSize);
+    // A ring at the colour showing, filled with it: where the current colour sits.
+    GameObject* marker = ui::Node(*wheel, "Marker");
+    marker->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {56, 56});
+    ui::Fill(*marker, style::kInk, engine::Image::Shape::Circle)->raycastTarget = false;
+    GameObject* ring = ui::Node(*marker, "Ring");
+    ui::Stretch(*ring, {0, 0}, {1, 1}, 5, 5, 5, 5);
+    ui::Fill(*ring, engine::Color::White(), engine::Image::Shape::Circle)->raycastTarget = false;
+    GameObject* dot = ui::Node(*ring, "Color");
+    ui::Stretch(*dot, {0, 0}, {1, 1}, 6, 6, 6, 6);
+    ui::Fill(*dot, engine::Color::White(), engine::Image::Shape::Circle)->raycastTarget = false;
 
     // The preview sits on white inside a thin frame, so a see-through pick reads as such.
     GameObject* frame = ui::Node(*card, "PreviewFrame");

@@ -1,7 +1,9 @@
 #include "ui/ColorPicker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <utility>
 
 #include "core/EventHandler.h"
@@ -42,6 +44,33 @@ bool ColorPicker::isOpen() const { return panel && panel->activeSelf(); }
 
 void ColorPicker::Paint(engine::Color c) {
     if (mColorImage) mColorImage->color = c;
+    PlaceMarker(c);
+}
+
+// The wheel runs hue around its centre (red to the right, counter-clockwise) and
+// saturation out to the rim; brightness is not on it, so a darker colour is marked where
+// its hue and saturation are.
+void ColorPicker::PlaceMarker(engine::Color c) {
+    engine::GameObject* marker = mHSVRectTranform ? mHSVRectTranform->Find("Marker") : nullptr;
+    if (!marker) return;
+    float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    float saturation = hi > 0 ? (hi - lo) / hi : 0;
+    float hue = 0;
+    if (hi > lo) {
+        if (hi == c.r)
+            hue = std::fmod((c.g - c.b) / (hi - lo), 6.0f);
+        else if (hi == c.g)
+            hue = (c.b - c.r) / (hi - lo) + 2;
+        else
+            hue = (c.r - c.g) / (hi - lo) + 4;
+        hue *= 60 * std::numbers::pi_v<float> / 180;
+    }
+    float radius = mHSVImage ? mHSVImage->CanvasRect().w / 2 - 1 : 0;
+    engine::RectTransform& rt = marker->rectTransform();
+    engine::Vec2 size = rt.offsetMax - rt.offsetMin;
+    rt.SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {std::cos(hue) * saturation * radius, std::sin(hue) * saturation * radius}, size);
+    if (engine::GameObject* dot = marker->Find("Ring/Color"))
+        if (auto* img = dot->GetComponent<engine::Image>()) img->color = {c.r, c.g, c.b, 1};
 }
 
 void ColorPicker::Show(engine::Color startColor, ColorCallback callback) {
@@ -97,7 +126,11 @@ void ColorPicker::PickAt(engine::Vec2 screenPosition) {
     float v = std::nearbyint((y - (py - h * s * 0.5f)) / s);
     if (u < 0 || v < 0 || u >= w || v >= h) return;
     const engine::PixelImage& tex = *mHSVImage->sprite;
-    mCurrentColor = tex.GetPixel(static_cast<int>(u), tex.height - 1 - static_cast<int>(v));
+    engine::Color texel = tex.GetPixel(static_cast<int>(u), tex.height - 1 - static_cast<int>(v));
+    // The see-through corners around the disc are not colours: a player's lines would
+    // vanish in one.
+    if (texel.a < 1) return;
+    mCurrentColor = texel;
     Paint(mCurrentColor);
 }
 

@@ -1,7 +1,7 @@
 // The colour wheel dialog: the user touches (or clicks, or drags across) a picture of a
 // colour wheel and the colour under the finger is shown in a preview. Confirm hands back
 // the last colour picked, Cancel the colour the dialog opened with; the callback runs
-// exactly once for every Show.
+// exactly once for every Show. A marker on the wheel shows where the current colour is.
 #pragma once
 
 #include <functional>
@@ -34,7 +34,8 @@ public:
     void Cancel();
 
     // Takes the colour of the wheel's pixel under a screen position (pixels from the
-    // upper-left corner, as input reports them); a position off the picture picks nothing.
+    // upper-left corner, as input reports them); a position off the wheel's disc (its
+    // see-through corners included) picks nothing.
     void PickAt(engine::Vec2 screenPosition);
 
     bool isOpen() const;
@@ -44,7 +45,9 @@ public:
 
 private:
     void Close(const char* how);
+    // The preview and the wheel's marker show c.
     void Paint(engine::Color c);
+    void PlaceMarker(engine::Color c);
     // Wheel beside the controls when turned, above them when upright.
     void Layout();
     void HandleScreenOrientationChanged() { Layout(); }

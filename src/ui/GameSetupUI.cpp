@@ -179,6 +179,16 @@ void GameSetupUI::ChangePlayerColor(int player) {
     });
 }
 
+void GameSetupUI::Update() {
+    engine::GameObject* online = Find("OnlineGamePanel");
+    if (!online || !online->activeInHierarchy()) return;
+    Multiplayer* mp = Multiplayer::Instance();
+    const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;
+    for (int n = 1; n <= 2; ++n)
+        if (engine::GameObject* go = online->Find("Player" + std::to_string(n) + "Color"))
+            if (auto* b = go->GetComponent<engine::Button>()) b->interactable = me && me->selectedPlayerId == n;
+}
+
 void GameSetupUI::ChangeOnlineGamePlayerColor(int player) {
     Multiplayer* mp = Multiplayer::Instance();
     const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;

@@ -27,6 +27,9 @@ public:
     void OnDestroy() override;
     void OnEnable() override;
     void OnDisable() override;
+    // Only the local participant's own colour button takes presses on the networked face,
+    // and looks it.
+    void Update() override;
 
     void Show() override;
 

@@ -268,6 +268,16 @@ TEST(Render, ButtonTintsItsImageWhilePressedOrDisabled) {
                    Uint8(t.b * t.a * 255 + BG.b * (1 - t.a))};
     Pixel got = s.At(150, 125);
     EXPECT_TRUE(Near(got, expected, 3)) << Str(got) << " vs " << Str(expected);
+
+    // What lies inside it (a slider's handle, a colour swatch, a label) is dimmed with it.
+    GameObject* inner = img->gameObject().AddChild("Swatch");
+    inner->rectTransform().SetStretch({0, 0}, {0.2f, 1});
+    inner->AddComponent<Image>()->color = Color::White();
+    // Drawn over the dimmed button: the same translucent layer once more.
+    Pixel over{Uint8(t.r * t.a * 255 + expected.r * (1 - t.a)), Uint8(t.g * t.a * 255 + expected.g * (1 - t.a)),
+               Uint8(t.b * t.a * 255 + expected.b * (1 - t.a))};
+    Pixel dimmed = s.At(105, 125);
+    EXPECT_TRUE(Near(dimmed, over, 3)) << Str(dimmed) << " vs " << Str(over);
 }
 
 TEST(Render, CanvasesStackBySortingOrderOverTheBoard) {

@@ -418,6 +418,13 @@ TEST_F(MatchTest, TheSetupScreenPicksOnlyMyOwnColourAndReportsMeReady) {
     GameSetupUI& setup = *dev.world.Instance<GameSetupUI>();
     setup.ChangeOnlineGamePlayerColor(2);  // the opponent's
     EXPECT_FALSE(picker().isOpen());
+    // ... and it looks it: only my own button is switched on.
+    dev.Frames(1);
+    auto colorButton = [&](int n) {
+        return dev.world.Find("Scene/Canvas/GameSetupUI/OnlineGamePanel/Player" + std::to_string(n) + "Color")->GetComponent<engine::Button>();
+    };
+    EXPECT_TRUE(colorButton(1)->interactable);
+    EXPECT_FALSE(colorButton(2)->interactable);
     std::size_t mark = dev.Mark();
     setup.ChangeOnlineGamePlayerColor(1);
     ASSERT_TRUE(picker().isOpen());

@@ -71,13 +71,19 @@ TEST_F(ColorPickerTest, PicksTheWheelsColourUnderThePointerOnEveryScreen) {
         Frames(1);
         for (const Pick& p : picks) {
             SCOPED_TRACE(p.what);
-            Click(OnWheel(p.dx, p.dy, k));
+            Vec2 at = OnWheel(p.dx, p.dy, k);
+            Click(at);
             ExpectColor(picker()->currentColor(), p.want);
+            // The marker moves to the colour picked.
+            Vec2 marker = Widget("HSVImage/Marker")->ScreenRect().Center();
+            EXPECT_NEAR(marker.x, at.x, 3);
+            EXPECT_NEAR(marker.y, at.y, 3);
         }
-        // Inside the picture's square but off the disc: see-through.
+        // Inside the picture's square but off the disc: see-through, so nothing is picked
+        // (a player's lines would vanish).
         engine::Rect r = Widget("HSVImage")->ScreenRect();
         Click({r.x + r.w * 0.03f, r.y + r.h * 0.03f});
-        EXPECT_EQ(picker()->currentColor(), Color::Clear());
+        ExpectColor(picker()->currentColor(), picks[3].want);
         // Off the picture: nothing changes.
         Click(OnWheel(1, 0, k));
         Click({r.x - r.w * 0.1f, r.y + r.h / 2});
