@@ -10,8 +10,10 @@
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlWindow.h"
+#include "platform/net/LocalAddress.h"
 #include "scene/GameScene.h"
 #include "scene/SingleplayerStart.h"
+#include "util/Config.h"
 
 namespace quenlit {
 
@@ -33,7 +35,11 @@ int WindowRun::Run(const AppOptions& o, engine::World& world, const std::functio
     }
     int w = o.screenWidth > 0 ? o.screenWidth : 540;
     int h = o.screenHeight > 0 ? o.screenHeight : 960;
-    auto window = engine::SdlWindow::Open(w, h);
+    // Two games side by side on one desktop are told apart by the device each one is.
+    std::string device = Config::Get(Config::BLUETOOTH_NAME);
+    if (device.empty()) device = Config::Get(Config::WIFI_NAME);
+    if (device.empty()) device = platform::LocalAddress::DefaultName();
+    auto window = engine::SdlWindow::Open(w, h, "Quenlit \u2014 " + platform::LocalAddress::CleanName(device, 64));
     if (!window) return 1;
     auto [pw, ph] = window->pixelSize();
     world.screen().width = pw;

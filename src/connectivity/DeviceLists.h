@@ -23,6 +23,8 @@ public:
 
     // Characters of a name an entry shows, as everywhere names from other devices show.
     static constexpr std::size_t MAX_SHOWN_NAME = 32;
+    // The hosting screen's title once others can join, on both screens.
+    static constexpr const char* WAITING_FOR_PLAYERS = "Waiting for players...";
 
     static std::string PairedTitle(int n);
     static std::string FoundTitle(int n);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "connectivity/DeviceLists.h"
 #include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 
@@ -70,7 +71,7 @@ public:
 
     // Host dialog texts, discovery titles and information texts.
     static constexpr const char* CREATING_GROUP = "Creating group...";
-    static constexpr const char* WAITING_FOR_PLAYERS = "Waiting for players...";
+    static constexpr const char* WAITING_FOR_PLAYERS = DeviceLists::WAITING_FOR_PLAYERS;
     static constexpr const char* WIFI_DEVICES = "Wi-Fi devices";
     static constexpr const char* WIFI_DISABLING = "Wi-Fi is disabling...";
 

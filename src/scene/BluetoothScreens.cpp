@@ -1,4 +1,5 @@
 #include "connectivity/BluetoothUI.h"
+#include "connectivity/DeviceLists.h"
 #include "engine/GameObject.h"
 #include "engine/LayoutElement.h"
 #include "engine/ScrollRect.h"
@@ -31,8 +32,12 @@ void BuildStart(GameObject& panel) {
 
 void BuildHost(GameObject& panel) {
     GameObject* column = nullptr;
-    ColumnPanel(panel, "HostPanel", column);
-    TitleRow(*column, "Title", "Waiting for players");
+    ColumnPanel(panel, "HostPanel", column, style::kButtonHeight + 30);
+    TitleRow(*column, "Title", DeviceLists::WAITING_FOR_PLAYERS);
+    // Title, buttons, list: as the Wi-Fi Direct host's, and a joining device never
+    // moves the buttons under a finger.
+    GameObject* buttons = ButtonRow(*column, "Cancel", "StartGameButton", "Start game", Screen<&BluetoothUI::HostStartGame>());
+    buttons->GetChild(1)->SetActive(false);
 
     engine::ScrollRect* scroll = ui::ScrollView(*column, "ScrollView");
     Row(scroll->gameObject(), BluetoothUI::HOST_LIST_HEIGHT_PORTRAIT);
@@ -54,9 +59,6 @@ void BuildHost(GameObject& panel) {
 
     // Under the hint, which has to be seen first while this device is hidden.
     DeviceList(*scroll->content, "ConnectedDevices", BluetoothUI::ConnectedTitle(0));
-
-    GameObject* buttons = ButtonRow(*column, "Cancel", "StartGameButton", "Start game", Screen<&BluetoothUI::HostStartGame>());
-    buttons->GetChild(1)->SetActive(false);
 }
 
 void BuildScan(GameObject& panel) {

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, const std::string& title) {
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "quenlit: cannot start video: %s\n", SDL_GetError());
@@ -21,7 +21,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height) {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     // The phone's back button must reach us as a key, not close the app behind our back.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    w->mWindow.reset(SDL_CreateWindow("Quenlit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
+    w->mWindow.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
                                       std::max(1, height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!w->mWindow) {
         std::fprintf(stderr, "quenlit: cannot open a window: %s\n", SDL_GetError());

@@ -22,7 +22,7 @@ class World;
 class SdlWindow {
 public:
     // Null, with the reason on stderr, when SDL cannot give us a window.
-    static std::unique_ptr<SdlWindow> Open(int width, int height);
+    static std::unique_ptr<SdlWindow> Open(int width, int height, const std::string& title = "Quenlit");
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
