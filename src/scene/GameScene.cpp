@@ -115,6 +115,14 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     auto* p2 = AddText(*bar, "Player2Name", "Player 2", 50, style::kInk, A::MiddleRight);
     layout->Add(&p2->gameObject(), stretch({0.68f, 0.48f}, {1, 1}, 0, 0, 40, 10), stretch({0.64f, 0}, {1, 1}, 0, 0, 40, 0));
     p2->bold = true;
+    // Under the name of the player whose turn it is, in that player's colour (GameUI
+    // moves it).
+    GameObject* marker = UiChild(*bar, "TurnMarker");
+    auto* markerImage = marker->AddComponent<engine::Image>();
+    markerImage->shape = engine::Image::Shape::RoundedRect;
+    markerImage->cornerRadius = 6;
+    markerImage->raycastTarget = false;
+    marker->SetActive(false);
     auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
     layout->Add(&turn->gameObject(), stretch({0, 0}, {1, 0.48f}, 160, 10, 160, 0), stretch({0.36f, 0}, {0.64f, 0.42f}, 0, 6, 0, 0));
 

@@ -1,7 +1,10 @@
 #include "ui/GameUI.h"
 
+#include <algorithm>
+
 #include "core/EventHandler.h"
 #include "core/GameController.h"
+#include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
@@ -38,7 +41,50 @@ void GameUI::Rematch() {
     if (Multiplayer* mp = Multiplayer::Instance()) mp->RematchRequest();
 }
 
-void GameUI::HandleScreenOrientationChanged() { Layout(); }
+void GameUI::HandleScreenOrientationChanged() {
+    Layout();
+    ShowTurn(true);
+}
+
+void GameUI::Update() { ShowTurn(false); }
+
+void GameUI::ShowTurn(bool snap) {
+    engine::GameObject* bar = panel && panel->activeInHierarchy() ? panel->Find("Panel") : nullptr;
+    GameController* gc = GameController::Instance();
+    engine::GameObject* marker = bar ? bar->Find("TurnMarker") : nullptr;
+    if (!gc || !marker) return;
+    bool running = gc->gameState == GameController::GameState::Running;
+    int turn = gc->currentPlayer == 1 ? 1 : 0;
+    for (int p = 0; p < 2; ++p) {
+        engine::GameObject* name = bar->Find(p == 0 ? "Player1Name" : "Player2Name");
+        auto* text = name ? name->GetComponent<engine::Text>() : nullptr;
+        if (!text) continue;
+        engine::Color c = gc->playersColor[static_cast<std::size_t>(p)];
+        // The player waiting shows faded while a game runs.
+        text->color = {c.r, c.g, c.b, !running || p == turn ? 1.0f : 0.5f};
+    }
+    marker->SetActive(running);
+    if (!running) {
+        mMarkedPlayer = -1;
+        return;
+    }
+    engine::GameObject* name = bar->Find(turn == 0 ? "Player1Name" : "Player2Name");
+    if (!name || !bar->rect) return;
+    if (auto* img = marker->GetComponent<engine::Image>()) img->color = gc->playersColor[static_cast<std::size_t>(turn)];
+    // Under the middle of the name as it is drawn: a name hugs its side of the bar.
+    engine::Rect b = engine::CanvasRectOf(*bar), n = engine::CanvasRectOf(*name);
+    constexpr float kWidth = 170, kHeight = 12;
+    float x = turn == 0 ? n.x + kWidth / 2 : n.x + n.w - kWidth / 2;
+    engine::Vec2 target{x - b.x, n.y - b.y + kHeight};
+    engine::RectTransform& rt = marker->rectTransform();
+    engine::Vec2 at = (rt.offsetMin + rt.offsetMax) * 0.5f;
+    if (snap || mMarkedPlayer < 0) at = target;
+    // A quick slide from the last player's name: the eye follows the pass.
+    at = at + (target - at) * std::min(1.0f, world().deltaTime() * 14);
+    if ((target - at).Length() < 1) at = target;
+    rt.SetAnchored({0, 0}, {0.5f, 0.5f}, at, {kWidth, kHeight});
+    mMarkedPlayer = turn;
+}
 
 void GameUI::Layout() {
     LayoutResult();

@@ -23,6 +23,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
+    // Each name in its player's colour; the one whose turn it is stands out and a marker
+    // in that colour slides under it.
+    void Update() override;
 
     void Show();
     void Rematch();
@@ -33,6 +36,9 @@ private:
     void HandleScreenOrientationChanged();
     void Layout();
     void LayoutResult();
+    void ShowTurn(bool snap);
+
+    int mMarkedPlayer = -1;  // whose name the marker sits under; -1 before a game
 };
 
 }  // namespace quenlit
