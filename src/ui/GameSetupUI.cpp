@@ -4,6 +4,7 @@
 
 #include "core/EventHandler.h"
 #include "core/GameController.h"
+#include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
@@ -16,7 +17,9 @@
 #include "services/Ads.h"
 #include "services/Analytics.h"
 #include "ui/ColorPicker.h"
+#include "ui/Toast.h"
 #include "ui/UIController.h"
+#include "util/ColorDifference.h"
 #include "util/PrefKeys.h"
 #include "util/Prefs.h"
 #include "util/ScreenUtil.h"
@@ -168,8 +171,17 @@ void GameSetupUI::ChangePlayerColor(int player) {
     ColorPicker* picker = ColorPicker::Instance();
     if (!image || !picker) return;
     // The picker answers once, with the confirmed colour or, cancelled, the one it
-    // opened with; either way the colour is kept and saved.
-    picker->Show(image->color, [this, player](engine::Color c) {
+    // opened with; either way the colour is kept and saved. One the board could not tell
+    // from the other player's, or from itself, is refused with the reason and the old
+    // colour stays.
+    engine::Color old = image->color;
+    picker->Show(old, [this, player, old](engine::Color c) {
+        engine::Image* other = ColorImage("SingleplayerPanel", 3 - player);
+        engine::GameObject* otherName = Find("SingleplayerPanel/Player" + std::to_string(3 - player) + "Name");
+        auto* otherText = otherName ? otherName->GetComponent<engine::Text>() : nullptr;
+        std::vector<Rival> rivals;
+        if (other) rivals.push_back({otherText ? otherText->text : "the other player", other->color});
+        if (RefuseColor(c, rivals)) c = old;
         if (engine::Image* img = ColorImage("SingleplayerPanel", player)) img->color = c;
         if (GameController* gc = GameController::Instance()) gc->SetPlayerColor(player, c);
         Prefs::Save(SingleplayerPlayerColorKey(player, 'r'), c.r);
@@ -198,12 +210,30 @@ void GameSetupUI::ChangeOnlineGamePlayerColor(int player) {
     int start = Prefs::Load(PREF_ONLINE_GAME_PLAYER_COLOR_INDEX, PREF_ONLINE_GAME_PLAYER_COLOR_INDEX_PICKER_DEFAULT);
     // Confirmed or cancelled, the picker answers once; the match hears of it only while
     // it is under way.
-    picker->Show(start, [](int index, engine::Color) {
-        Prefs::Save(PREF_ONLINE_GAME_PLAYER_COLOR_INDEX, index);
+    picker->Show(start, [](int index, engine::Color color) {
         Multiplayer* match = Multiplayer::Instance();
-        if (match && match->state == Multiplayer::State::Connected && match->myParticipantOrNull()) match->SetMyParticipantColor(index, true);
+        std::vector<Rival> rivals;
+        if (match)
+            for (const MultiplayerParticipant& p : match->participants())
+                if (p.colorIndex >= 0) rivals.push_back({Multiplayer::ShownName(p.name), p.color});
+        // A refused colour is neither kept nor announced; the one shown stays.
+        if (!RefuseColor(color, rivals)) {
+            Prefs::Save(PREF_ONLINE_GAME_PLAYER_COLOR_INDEX, index);
+            if (match && match->state == Multiplayer::State::Connected && match->myParticipantOrNull()) match->SetMyParticipantColor(index, true);
+        }
         Analytics::LogEvent("OnlineGame", "ColorChanged", "");
     });
+}
+
+bool GameSetupUI::RefuseColor(engine::Color c, const std::vector<Rival>& rivals) {
+    std::string why;
+    for (const Rival& r : rivals)
+        if (ColorDifference::TooClose(c, r.color)) why = "Too close to " + (r.name == "You" ? std::string("your") : r.name + "'s") + " colour: pick another";
+    if (engine::Camera* cam = engine::Camera::main(); why.empty() && cam && ColorDifference::TooClose(c, cam->backgroundColor))
+        why = "Too close to the board's colour: pick another";
+    if (why.empty()) return false;
+    if (Toast* toast = Toast::Instance()) toast->Show(why, Toast::DURATION_LONG);
+    return true;
 }
 
 void GameSetupUI::Ready() {

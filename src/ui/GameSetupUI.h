@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
@@ -63,6 +64,14 @@ public:
 private:
     bool IsFurtherBoardSizeChangeAvailable();
     bool IsChangeBoardSizePanelOpen() const;
+    // Another player's colour a new one must stand apart from.
+    struct Rival {
+        std::string name;
+        engine::Color color;
+    };
+    // True, with a toast saying why, when c is too close to a rival's colour or to the
+    // board's background for the board to show who owns what.
+    static bool RefuseColor(engine::Color c, const std::vector<Rival>& rivals);
     void HandleAdBannerVisibilityChange();
     void HandleScreenOrientationChanged();
     engine::GameObject* Find(const std::string& path) const;

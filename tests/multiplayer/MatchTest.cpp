@@ -411,6 +411,27 @@ TEST_F(MatchTest, APeersNameIsKeptCutAndOnOneLineAndShownCutShorter) {
     EXPECT_EQ(dev.mp().GetParticipant(CLIENT)->name, "Bob [Ann]: hi ");
 }
 
+// Two participants in one colour could not tell their sides apart: the pick is refused
+// with the reason, neither kept nor announced.
+TEST_F(MatchTest, TheSetupScreenRefusesTheColourAnotherParticipantHas) {
+    dev.Join(Role::Server, HOST, "Ann");
+    dev.Connect(CLIENT, "Bob");
+    dev.mp().StartMatch();
+    MultiplayerParticipant& bob = *dev.mp().GetParticipant(CLIENT);
+    bob.colorIndex = 33;
+    bob.color = MultiplayerColorPicker::PaletteColor(33);
+    int mine = dev.me().colorIndex;
+    std::size_t mark = dev.Mark();
+    dev.world.Instance<GameSetupUI>()->ChangeOnlineGamePlayerColor(1);
+    picker().SetSelectedIndex(33);
+    picker().Confirm();
+    EXPECT_EQ(dev.me().colorIndex, mine);
+    EXPECT_TRUE(dev.Sent(M::TYPE_PARTICIPANT_COLOR, mark).empty());
+    auto toasts = dev.Events("toast", mark);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(MatchDevice::Field(toasts[0], "text"), "Too close to Bob's colour: pick another");
+}
+
 TEST_F(MatchTest, TheSetupScreenPicksOnlyMyOwnColourAndReportsMeReady) {
     dev.Join(Role::Server, HOST, "Ann");
     dev.Connect(CLIENT, "Bob");

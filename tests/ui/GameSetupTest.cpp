@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "core/GameController.h"
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "engine/Widgets.h"
@@ -148,6 +150,41 @@ TEST_F(GameSetupTest, ACancelledColourPickStillSavesAndNotesTheColour) {
     ASSERT_EQ(usage.size(), 1u);
     EXPECT_EQ(ShellDevice::Text(usage[0], "name"), "Singleplayer");
     EXPECT_EQ(ShellDevice::Text(usage[0], "param"), "ColorChanged");
+}
+
+// The board must show who owns what: a colour too close to the other player's, or to
+// the board itself, is refused with the reason and the old one stays.
+TEST_F(GameSetupTest, AColourTheBoardCouldNotTellApartIsRefusedWithTheReason) {
+    struct Case {
+        const char* what;
+        float dx, dy;       // where on the wheel, as a share of its radius from the middle
+        const char* toast;  // "" when the colour is taken
+    } cases[] = {
+        {"the white middle, as light as the board", 0, 0, "Too close to the board's colour: pick another"},
+        // Player 1's default blue lies on the rim at 192 degrees.
+        {"player 1's blue", -0.965f, -0.21f, "Too close to your colour: pick another"},
+        {"a green far from both", 0.0f, 0.9f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = Launch();
+        engine::World::Scope scope(*d->world);
+        engine::Color before = GameController::Instance()->playersColor[1];
+        d->Run({"tap Player2Color", "frames 1"});
+        engine::Rect wheel = engine::ScreenRectOf(*d->At("ColorPicker/Card/HSVImage"));
+        engine::Vec2 at = wheel.Center() + engine::Vec2{c.dx, -c.dy} * (wheel.w / 2);
+        d->Run({"call ColorPicker.Pick " + std::to_string(at.x) + " " + std::to_string(at.y), "tap ConfirmButton"});
+        auto toasts = d->Events("toast");
+        engine::Color after = GameController::Instance()->playersColor[1];
+        if (*c.toast) {
+            ASSERT_EQ(toasts.size(), 1u);
+            EXPECT_EQ(ShellDevice::Text(toasts[0], "text"), c.toast);
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_TRUE(toasts.empty());
+            EXPECT_NE(after, before);
+        }
+    }
 }
 
 TEST_F(GameSetupTest, ADamagedStoredSizeStillGivesABoardTheSliderCanShow) {
