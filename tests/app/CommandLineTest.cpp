@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,29 @@ TEST_F(CommandLineTest, ABadSettingIsRefusedAtStartWithWhatIsAllowed) {
     EXPECT_EQ(file.code, 2);
     EXPECT_NE(file.err.find("settings.txt:1: setting 'bluetooth-adapter' takes on or off, got 'of'"), std::string::npos) << file.err;
     EXPECT_EQ(RunGame("quit\n", "--set bluetooth-adapter=off --set wifi-port=40000").code, 0);
+}
+
+// The windowed game, started the way a person starts it: no display or no sound card
+// is said in plain words, once.
+TEST_F(CommandLineTest, NoDisplayOrNoSoundCardIsSaidPlainly) {
+    auto window = [&](const std::string& env) {
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER XDG_RUNTIME_DIR=" + dir.string() + " " + env + " " +
+                          QUENLIT_BINARY + " --prefs " + (dir / "prefs.txt").string() + " --exit-after-frames 2 >/dev/null 2>" + (dir / "err").string();
+        int status = std::system(cmd.c_str());
+        return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", Slurp(dir / "err")};
+    };
+    Result headless = window("");
+    if (headless.code == 0) GTEST_SKIP() << "this machine gave a window without a display (a console driver)";
+    EXPECT_EQ(headless.code, 1);
+    EXPECT_NE(headless.err.find("no display found"), std::string::npos) << headless.err;
+    EXPECT_NE(headless.err.find("xvfb-run -a bash scripts/run.sh"), std::string::npos) << headless.err;
+    EXPECT_NE(headless.err.find("--headless"), std::string::npos) << headless.err;
+
+    // Asked for the memory-only window on purpose, it runs; sound as the machine has it.
+    Result memory = window("SDL_VIDEODRIVER=dummy");
+    EXPECT_EQ(memory.code, 0) << memory.err;
+    EXPECT_EQ(memory.err.find("ALSA lib"), std::string::npos) << memory.err;
+    EXPECT_LE(std::count(memory.err.begin(), memory.err.end(), '\n'), 1) << memory.err;
 }
 
 TEST_F(CommandLineTest, HelpListsEverySettingWithWhatItTakes) {

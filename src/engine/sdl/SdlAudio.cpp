@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace engine {
 
 namespace {
@@ -23,16 +26,41 @@ void SayOnce(const char* what) {
     std::fprintf(stderr, "quenlit: no sound (%s: %s)\n", what, SDL_GetError());
 }
 
+// While alive, standard error goes nowhere: ALSA's library prints its own lines for a
+// machine with no sound card (eight of them) before SDL reports the failure, which we say
+// in one line of our own.
+class QuietStderr {
+public:
+    QuietStderr() : mSaved(::dup(STDERR_FILENO)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (mSaved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (mSaved < 0) return;
+        ::dup2(mSaved, STDERR_FILENO);
+        ::close(mSaved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int mSaved;
+};
+
 }  // namespace
 
 SdlAudio::SdlAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        SayOnce("audio subsystem");
-        return;
+    bool opened = false;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            mSubsystem = true;
+            opened = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+        }
     }
-    mSubsystem = true;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        SayOnce("audio device");
+    if (!mSubsystem || !opened) {
+        SayOnce(mSubsystem ? "audio device" : "audio subsystem");
         return;
     }
     // The device may have settled on other settings than asked for; clips are converted

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/SceneRenderer.h"
 #include "engine/World.h"
@@ -18,6 +20,18 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(int width, int height, const std::str
         return nullptr;
     }
     w->mVideoInit = true;
+    // With no display SDL falls back to drawing into memory, and the game would run
+    // unseen. Tests and scripts that want that ask for the driver themselves.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr,
+                     "quenlit: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "  To play on this machine, start it from a desktop session; to run it anyway on a virtual display:\n"
+                     "    xvfb-run -a bash scripts/run.sh\n"
+                     "  or with no window at all, driven by a script (see docs/harness.md):\n"
+                     "    build/quenlit --headless --script FILE --log -\n");
+        return nullptr;
+    }
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     // The phone's back button must reach us as a key, not close the app behind our back.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
