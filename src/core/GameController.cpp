@@ -285,6 +285,13 @@ void GameController::InitCamera() {
     float areaH = bottom - top;
     float board = 2 * HalfBoardExtent(mBoardSize);
     float unitsPerPixel = std::max(board / W, board / areaH);
+    // Some air around the outer dots however many boxes share the space: on a big board
+    // the margin alone shrinks to a few pixels.
+    float air = 0.02f * std::min(W, areaH);
+    if (kBoardMargin / unitsPerPixel < air) {
+        float inner = board - 2 * kBoardMargin;
+        unitsPerPixel = std::max(inner / (W - 2 * air), inner / (areaH - 2 * air));
+    }
     mCameraScreenWidth = ScreenUtil::width();
     mCameraScreenHeight = ScreenUtil::height();
     engine::GameObject& go = cam->gameObject();

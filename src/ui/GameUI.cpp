@@ -22,6 +22,8 @@ void GameUI::OnDisable() { EventHandler::onScreenOrientationChanged().Unsubscrib
 void GameUI::Start() { Layout(); }
 
 void GameUI::Show() {
+    // The bar takes its height for this screen before the board is fitted under it.
+    Layout();
     if (auto* ui = UIController::Instance()) ui->ShowPanel(panel);
     if (engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr) rp->SetActive(false);
 }
@@ -95,7 +97,11 @@ void GameUI::Layout() {
     bool narrowPortrait = ScreenUtil::width() < 600 && portrait;
     float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
     bar->rectTransform().offsetMax = {0, narrowPortrait ? -30.0f / scaler : 0.0f};
-    bar->rectTransform().offsetMin = {0, bar->rectTransform().offsetMax.y - (portrait ? BAR_HEIGHT_PORTRAIT : BAR_HEIGHT_LANDSCAPE)};
+    float bottom = bar->rectTransform().offsetMax.y - (portrait ? BAR_HEIGHT_PORTRAIT : BAR_HEIGHT_LANDSCAPE);
+    bool resized = bar->rectTransform().offsetMin.y != bottom;
+    bar->rectTransform().offsetMin = {0, bottom};
+    // A board already fitted under the old bar (the screen turned mid-game) is fitted again.
+    if (GameController* gc = GameController::Instance(); resized && gc && gc->gameState != GameController::GameState::Menu) gc->InitCamera();
     // The result's shade stops at the bar: the final score and the back button stay in
     // reach.
     if (engine::GameObject* rp = panel->Find("ResultPanel")) rp->rectTransform().offsetMax = {0, bar->rectTransform().offsetMin.y};

@@ -31,24 +31,20 @@ protected:
     void ExpectAfterBack(ShellDevice& d, const BackCase& c);
 };
 
-TEST_P(NavigationTest, TheBackKeyFollowsTheFirstRuleThatMatches) {
+// The key, and then, where the screen has one, its own back control: a person with no
+// back key (a mouse on the desktop) finds the same way out on screen.
+TEST_P(NavigationTest, TheBackKeyAndTheScreensBackButtonFollowTheFirstRuleThatMatches) {
     const BackCase& c = GetParam();
-    ShellDevice d;
-    d.Run({"frames 1"});
-    for (const std::string& line : c.setup) d.Run({line});
-    d.Run({"key back"});
-    ExpectAfterBack(d, c);
-}
-
-// A person with no back key (a mouse on the desktop) finds the same way out on screen.
-TEST_P(NavigationTest, TheOnScreenBackButtonDoesWhatTheKeyDoes) {
-    const BackCase& c = GetParam();
-    if (!c.backButton) GTEST_SKIP() << "no back control on this screen";
-    ShellDevice d;
-    d.Run({"frames 1"});
-    for (const std::string& line : c.setup) d.Run({line});
-    d.Run({std::string("tap ") + c.backButton});
-    ExpectAfterBack(d, c);
+    std::vector<std::string> presses = {"key back"};
+    if (c.backButton) presses.push_back(std::string("tap ") + c.backButton);
+    for (const std::string& press : presses) {
+        SCOPED_TRACE(press);
+        ShellDevice d;
+        d.Run({"frames 1"});
+        for (const std::string& line : c.setup) d.Run({line});
+        d.Run({press});
+        ExpectAfterBack(d, c);
+    }
 }
 
 void NavigationTest::ExpectAfterBack(ShellDevice& d, const BackCase& c) {
