@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/RichText.h"
 #include "engine/World.h"
 #include "multiplayer/MessageTransport.h"
 #include "multiplayer/Multiplayer.h"
@@ -35,16 +36,8 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
 }
 
 // A peer's name goes inside our own bold tags, so it must not be able to open or close
-// tags of its own: a word joiner (invisible, U+2060) after every '<' keeps it plain text.
-std::string PlainName(const std::string& name) {
-    std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
-        out += c;
-        if (c == '<') out += "\xE2\x81\xA0";
-    }
-    return out;
-}
+// tags of its own.
+std::string PlainName(const std::string& name) { return engine::UntaggedText(name); }
 
 bool IsConnected(const MultiplayerParticipant& p) { return p.status == Status::Connected; }
 

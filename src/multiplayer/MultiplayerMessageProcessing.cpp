@@ -17,6 +17,7 @@
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
+#include "multiplayer/OnlineView.h"
 #include "multiplayer/SetupView.h"
 #include "services/Analytics.h"
 #include "util/Error.h"
@@ -262,8 +263,9 @@ void OnHostStartsMatch(const Context& c) {
         case Technology::Wifi:
             if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->HideClientPanel();
             break;
-        // The online screen hides its client panel here once it exists.
-        case Technology::Online: break;
+        case Technology::Online:
+            if (OnlineView* ui = OnlineView::Instance()) ui->HideClientInfoPanel();
+            break;
         default: Error(kMatch, kOp, "HostStartsMatch-unknown-game-type"); break;
     }
     c.mp.StartMatch();

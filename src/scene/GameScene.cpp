@@ -18,6 +18,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
+#include "multiplayer/OnlineTransport.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/SoundBank.h"
@@ -165,8 +166,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     managers->AddComponent<GameManager>();
     AddErrorSinks(world);
     auto* match = managers->AddComponent<Multiplayer>();
-    // Online play has no transport in this build; its sends are only logged.
-    match->SetTransport(Multiplayer::Technology::Online, std::make_unique<SilentTransport>());
+    match->SetTransport(Multiplayer::Technology::Online, std::make_unique<OnlineTransport>());
     match->SetTransport(Multiplayer::Technology::Bluetooth, std::make_unique<BluetoothTransport>());
     match->SetTransport(Multiplayer::Technology::Wifi, std::make_unique<WifiP2pTransport>());
     managers->AddComponent<MultiplayerCommunication>();
@@ -203,6 +203,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     BuildInfoScreens(ctx);
     BuildBluetoothScreen(ctx);
     BuildWifiScreen(ctx);
+    BuildOnlineScreen(ctx);
     BuildChat(ctx);
     BuildFeedbackScreen(ctx);
     BuildDialogs(ctx);
@@ -210,6 +211,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     BuildColorPicker(ctx);
     BuildMultiplayerColorPicker(ctx);
     BuildEffects(ctx);
+    BuildOnlineInvitationDialog(ctx);
     BuildGamesServiceScreens(ctx);
     BuildToast(ctx);
 

@@ -187,7 +187,7 @@ TEST_F(GamesServiceTest, SigningInKeepsTheSessionForASilentSignInAtTheNextStartU
     {
         Device& ann = Add("ann");
         bool signedIn = false;
-        ann.service().SetSignInHandler([&](bool in) { signedIn = in; });
+        ann.service().AddSignInHandler([&](bool in) { signedIn = in; });
         SignUp(ann, "Ann");
         EXPECT_TRUE(signedIn);
         EXPECT_EQ(ann.service().playerName(), "Ann");
@@ -424,7 +424,7 @@ TEST_F(GamesServiceTest, AServerThatGoesAwayIsReportedAndTheGameCarriesOn) {
     SignUp(ann, "Ann");
     SignUp(bob, "Bob");
     bool signedIn = true;
-    ann.service().SetSignInHandler([&](bool in) { signedIn = in; });
+    ann.service().AddSignInHandler([&](bool in) { signedIn = in; });
     ann.Call("GamesService.QuickMatch");
     bob.Call("GamesService.QuickMatch");
     ASSERT_TRUE(Until([&] { return ann.service().IsRoomConnected(); }));
