@@ -179,6 +179,7 @@ Operations::Operations() {
     AddBluetoothOperations();
     AddWifiOperations();
     AddGamesServiceOperations();
+    AddOnlineOperations();
 
     // The colour wheel. Show opens it as the setup screen does (the result is logged as
     // the "colorpicker" event when it closes); Pick takes the colour under a screen pixel.

@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerColorPicker.h"
+#include "multiplayer/OnlineGame.h"
 #include "platform/gamesservice/GamesService.h"
 #include "services/Ads.h"
 #include "ui/ColorPicker.h"
@@ -17,6 +18,8 @@
 #include "ui/GameSetupUI.h"
 #include "ui/InfoUI.h"
 #include "ui/MainMenuUI.h"
+#include "ui/OnlineGameInvitationUI.h"
+#include "ui/OnlineGameUI.h"
 #include "ui/QuitGameUI.h"
 #include "ui/QuitToMainMenuUI.h"
 #include "ui/SettingsUI.h"
@@ -137,7 +140,8 @@ void UIController::OnBackButtonClicked() {
         return;
     }
     if (BackOnOnlineGameScreen()) return;
-    if (InvitationDialogOpen()) return;
+    // The invitation waits for an answer.
+    if (OnlineGameInvitationUI* invitation = OnlineGameInvitationUI::Instance(); invitation && invitation->isOpen()) return;
     if (gc && gc->gameState == GameController::GameState::Running) {
         if (quitToMenu) quitToMenu->Show();
         return;
@@ -164,6 +168,22 @@ void UIController::OnBackButtonClicked() {
     if (WifiP2pUI* wifi = WifiP2pUI::Instance(); wifi && wifi->Back()) return;
     if (MatchPanelOpen()) return;
     if (quitGame) quitGame->Show();
+}
+
+bool UIController::BackOnOnlineGameScreen() {
+    OnlineGameUI* screen = OnlineGameUI::Instance();
+    if (!screen || !screen->isOpen()) return false;
+    Multiplayer* mp = Multiplayer::Instance();
+    if (screen->IsChildOpen("ClientInfoPanel")) {
+        if (QuitToMainMenuUI* quitToMenu = QuitToMainMenuUI::Instance()) quitToMenu->Show();
+    } else if (mp && mp->state != Multiplayer::State::LeavingMatch &&
+               (screen->IsChildOpen("ConnectingPanel") || screen->IsChildOpen("InfoPanel"))) {
+        // Something is under way: back gives it up rather than leave the screen.
+        OnlineGame::Instance().LeaveRoom();
+    } else {
+        GoToMainMenu();
+    }
+    return true;
 }
 
 void UIController::HandleAdBannerVisibilityChange() {
