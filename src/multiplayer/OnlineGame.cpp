@@ -106,16 +106,20 @@ void OnlineGame::Authenticate(bool silent) {
         OnAuthenticated(silent, platform::ServiceResult::Failure("service-unavailable"));
         return;
     }
-    s->SetInvitationHandler([this](const platform::ServiceInvitation& inv, bool autoAccept) { OnInvitationReceived(inv, autoAccept); });
+    ListenForInvitations();
     mAuthenticating = true;
     s->Authenticate(silent, [this, silent](const platform::ServiceResult& r) { OnAuthenticated(silent, r); });
+}
+
+void OnlineGame::ListenForInvitations() {
+    if (GamesService* s = Service())
+        s->SetInvitationHandler([this](const platform::ServiceInvitation& inv, bool autoAccept) { OnInvitationReceived(inv, autoAccept); });
 }
 
 void OnlineGame::OnAuthenticated(bool silent, const platform::ServiceResult& result) {
     mAuthenticating = false;
     if (result.ok) {
-        if (GamesService* s = Service())
-            s->SetInvitationHandler([this](const platform::ServiceInvitation& inv, bool autoAccept) { OnInvitationReceived(inv, autoAccept); });
+        ListenForInvitations();
         Prefs::Save(GOOGLE_PLUS_AUTO_SIGN_IN, 1);
         Note("signed-in", {{"silent", silent}});
         EventHandler::OnPlayServicesConnectionChange(true);
@@ -133,6 +137,8 @@ void OnlineGame::OnServiceSignIn(bool signedIn) {
     // Our own sign-in and sign-out report themselves; this is the service changing its mind.
     if (mAuthenticating || mSigningOut) return;
     if (signedIn) {
+        // Signed in on the service's own screen: invitations reach us all the same.
+        ListenForInvitations();
         Prefs::Save(GOOGLE_PLUS_AUTO_SIGN_IN, 1);
         Note("signed-in", {{"silent", false}});
     } else {

@@ -66,6 +66,7 @@ public:
 private:
     // The first use: the silent sign-in when the player was signed in last time.
     void Start();
+    void ListenForInvitations();
     void OnAuthenticated(bool silent, const platform::ServiceResult& result);
     // The service signed us out by itself (lost connection, signed in elsewhere).
     void OnServiceSignIn(bool signedIn);

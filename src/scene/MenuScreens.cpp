@@ -112,7 +112,8 @@ void BuildMenuScreens(SceneContext& ctx) {
     // The game modes.
     GameObject* menu = ui::Node(*panel, "MenuPanel");
     GameObject* buttons = ui::Node(*menu, "Buttons");
-    buttons->AddComponent<StackLayout>()->spacing = 36;
+    // Five modes fit beside the title on a turned phone, above the icon row.
+    buttons->AddComponent<StackLayout>()->spacing = 20;
     struct Mode {
         const char* name;
         const char* label;
@@ -125,9 +126,10 @@ void BuildMenuScreens(SceneContext& ctx) {
                    Mode{"WifiButton", "Play over Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>()},
                    Mode{"SettingsButton", "Settings", ui::ButtonStyle::Secondary, Menu<&MainMenuUI::Settings>()}}) {
         engine::Button* b = ui::TextButton(*buttons, m.name, m.label, m.style, m.onClick);
-        b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 150});
+        b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 125});
     }
-    layout->Add(buttons, At({0.5f, 0.4f}, {0.5f, 0.5f}, {0, 0}, {760, 800}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, 70}, {760, 800}));
+    // Upright, between the title and the icon row even on a small phone.
+    layout->Add(buttons, At({0.5f, 0.38f}, {0.5f, 0.5f}, {0, 0}, {760, 705}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, 110}, {760, 705}));
 
     GameObject* bottom = ui::Node(*panel, "BottomPanel");
     GameObject* row = ui::Node(*bottom, "IconRow");

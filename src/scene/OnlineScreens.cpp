@@ -2,6 +2,7 @@
 #include "engine/Widgets.h"
 #include "scene/ConnectionScreenKit.h"
 #include "scene/IconArt.h"
+#include "scene/OrientationLayout.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/StackLayout.h"
@@ -51,8 +52,11 @@ void BuildHeader(GameObject& panel) {
 }
 
 // The options: sign-in alone while signed out; the games, then the progress screens and
-// sign-out while signed in. The two lower groups rise above the banner.
+// sign-out while signed in, side by side on a turned screen. The two lower groups rise
+// above the banner (their panels' offsets), so only their contents are laid out here.
 void BuildMenu(GameObject& panel) {
+    using ui::At;
+    auto* layout = panel.AddComponent<OrientationLayout>();
     GameObject* menu = ui::Node(panel, "MenuPanel");
     ui::Stretch(*menu, {0, 0}, {1, 1}, 0, 0, 0, 190);
 
@@ -60,19 +64,21 @@ void BuildMenu(GameObject& panel) {
 
     GameObject* middle = ui::Node(*menu, "MiddlePanel");
     GameObject* games = ui::Node(*middle, "Buttons");
-    games->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {kColumnWidth, 530});
     games->AddComponent<StackLayout>()->spacing = 36;
     ColumnButton(*games, "QuickGameButton", "Quick game", ui::ButtonStyle::Primary, Screen<&OnlineGameUI::QuickGame>());
     ColumnButton(*games, "InviteFriendsButton", "Invite friends", ui::ButtonStyle::Primary, Screen<&OnlineGameUI::InviteFriends>());
     ColumnButton(*games, "ShowInvitationsButton", "Invitations", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::ShowInvitations>());
+    layout->Add(games, At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {kColumnWidth, 530}), At({0.3f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {kColumnWidth, 530}));
 
     GameObject* bottom = ui::Node(*menu, "BottomPanel");
     GameObject* row = ui::ButtonPair(*bottom, "AchievementsButton", "Achievements", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::Achievements>(),
                                      "LeaderboardButton", "Leaderboards", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::Leaderboard>());
-    row->rectTransform().SetAnchored({0.5f, 0}, {0.5f, 0}, {0, 230}, {kColumnWidth, 150});
+    for (const char* name : {"AchievementsButton", "LeaderboardButton"})
+        if (auto* t = row->Find(name)->FindDeep("Text")->GetComponent<Text>()) t->fontSize = 42;
+    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 230}, {kColumnWidth, 150}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {kColumnWidth, 150}));
 
     engine::Button* signOut = ui::TextButton(*menu, "SignOutButton", "Sign out", ui::ButtonStyle::Flat, Screen<&OnlineGameUI::SignOut>());
-    signOut->gameObject().rectTransform().SetAnchored({0.5f, 0}, {0.5f, 0}, {0, 80}, {420, 130});
+    layout->Add(&signOut->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 80}, {420, 130}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, -90}, {420, 130}));
 }
 
 void BuildStatus(GameObject& panel) {

@@ -88,9 +88,11 @@ void OnlineGameUI::Show() {
     } else {
         ShowMenu();
     }
+    // Once is enough when the screen is shown twice in a row (a match left, then its room).
+    static const std::string kNoInternet = "No internet connection";
     GameManager* gm = GameManager::Instance();
     if (gm && !gm->isInternetConnection())
-        if (Toast* toast = Toast::Instance()) toast->Show("No internet connection", Toast::DURATION_LONG);
+        if (Toast* toast = Toast::Instance(); toast && !toast->Pending(kNoInternet)) toast->Show(kNoInternet, Toast::DURATION_LONG);
 }
 
 void OnlineGameUI::SetMenuOptions(bool signedIn) {
