@@ -78,6 +78,14 @@ public:
         mPid = -1;
     }
 
+    // As a crash or a pulled plug would end it: no goodbye to anyone.
+    void Kill() {
+        if (mPid <= 0) return;
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(mPort) + "/service"; }
 
 private:
