@@ -142,9 +142,9 @@ void OnlineGame::OnServiceSignIn(bool signedIn) {
         Prefs::Save(GOOGLE_PLUS_AUTO_SIGN_IN, 1);
         Note("signed-in", {{"silent", false}});
     } else {
-        // The session still works for the next start; only this connection lost it.
+        // The session still works for the next start; only this connection lost it. The
+        // screens show it: the online menu offers sign-in again.
         Note("signed-out", {{"by", std::string("service")}});
-        ShowToast("Signed out of the games service", Toasts::DURATION_LONG);
     }
     EventHandler::OnPlayServicesConnectionChange(signedIn);
 }

@@ -88,13 +88,12 @@ TEST_F(TwoProcessOnlineTest, WhenTheOpponentsGameDiesMidMatchTheOtherReturnsToTh
     EXPECT_FALSE(Logged("Ann", "\"what\":\"signed-out\""));
 }
 
-// The server going away ends the match and the sign-in; the game says so, and a game on
-// this device can be played at once.
+// The server going away ends the match and the sign-in; the game says who is gone and
+// shows the online screen signed out, and a game on this device can be played at once.
 TEST_F(TwoProcessOnlineTest, WhenTheServerDiesMidMatchTheGameSaysSoAndStaysUsable) {
     const std::string survive = "until ev=online what=signed-out timeout=30\n"
                                 "key back\nuntil ev=screen panel=MainMenuUI timeout=5\n"
-                                "game size=3 ai=on aistarts=off\nside 0\nuntil ev=side player=1 timeout=10\n"
-                                "until ev=toast text=Signed_out_of_the_games_service timeout=20\nquit\n";
+                                "game size=3 ai=on aistarts=off\nside 0\nuntil ev=side player=1 timeout=10\nquit\n";
     pid_t a = 0, b = 0;
     QuickMatch("side 0\n" + survive, "until ev=side id=0 timeout=30\n" + survive, a, b);
     ASSERT_TRUE(WaitForLog("Bob", "\"ev\":\"side\",\"id\":0", 90)) << Read("Bob.err");
@@ -106,6 +105,7 @@ TEST_F(TwoProcessOnlineTest, WhenTheServerDiesMidMatchTheGameSaysSoAndStaysUsabl
         const std::size_t lost = log.find("\"note\":\"connection-lost\"");
         ASSERT_NE(lost, std::string::npos) << n;
         EXPECT_NE(log.find("\"panel\":\"OnlineGameUI\"", lost), std::string::npos) << n << ": back on the online screen first";
+        EXPECT_NE(log.find("\"what\":\"peers-disconnected\"", lost), std::string::npos) << n;
     }
 }
 
