@@ -198,6 +198,7 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
 int Harness::CmdGame(const std::vector<std::string>& w) {
     int size = 5;
     bool ai = false, aiStarts = false;
+    OpponentLevel level = OpponentLevel::Classic;
     GameController* gc = GameController::Instance();
     if (gc) {
         size = gc->boardSize();
@@ -213,11 +214,15 @@ int Harness::CmdGame(const std::vector<std::string>& w) {
         } else if (k == "ai" || k == "aistarts") {
             if (v != "on" && v != "off") return Fail(EXIT_SCRIPT_ERROR, "game " + k + " must be on or off, got '" + v + "'");
             (k == "ai" ? ai : aiStarts) = v == "on";
+        } else if (k == "level") {
+            std::optional<OpponentLevel> l = ParseOpponentLevel(v);
+            if (!l) return Fail(EXIT_SCRIPT_ERROR, "game level must be classic, hard or expert, got '" + v + "'");
+            level = *l;
         } else {
-            return Fail(EXIT_SCRIPT_ERROR, "game knows size=, ai= and aistarts=, not '" + w[i] + "'");
+            return Fail(EXIT_SCRIPT_ERROR, "game knows size=, ai=, aistarts= and level=, not '" + w[i] + "'");
         }
     }
-    if (!StartSingleplayerGame(size, ai, aiStarts)) return Fail(EXIT_SCRIPT_ERROR, "game: no game controller in the scene");
+    if (!StartSingleplayerGame(size, ai, aiStarts, level)) return Fail(EXIT_SCRIPT_ERROR, "game: no game controller in the scene");
     StepFrames(1);
     return EXIT_OK;
 }

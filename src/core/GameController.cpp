@@ -127,6 +127,7 @@ bool GameController::StartSingleplayerGame(int size, bool ai, bool computerStart
     aiStarts = computerStarts;
     playersColor = colors;
     Prefs::Save(PREF_AI_TOGGLE_IS_ON, ai ? 1 : 0);
+    Prefs::Save(PREF_OPPONENT_LEVEL, static_cast<int>(opponentLevel));
     StartGame();
     return true;
 }

@@ -12,7 +12,10 @@
 
 #include "core/Board.h"
 #include "core/ComputerOpponent.h"
+#include "core/ExpertOpponent.h"
+#include "core/OpponentLevel.h"
 #include "engine/Audio.h"
+#include "engine/BackgroundJob.h"
 #include "engine/Behaviour.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
@@ -84,6 +87,8 @@ public:
     StartSide AIStartSide = StartSide::TopLeft;
     bool ignoreInput = false;
     bool AIActive = false;
+    // How the computer plays; Classic unless the setup screen or the harness chose another.
+    OpponentLevel opponentLevel = OpponentLevel::Classic;
 
     bool sound() const { return mSound; }
     void SetSound(bool on);
@@ -110,8 +115,8 @@ public:
 
     // Operations.
     // Starts a one-device game: the setup screen's Play, the command line and the harness
-    // all come here. The computer switch is stored, so the setup screen shows it next
-    // time. Returns false (and starts nothing) when size is outside the board limits.
+    // all come here. The computer switch and opponentLevel are stored, so the setup
+    // screen shows them next time. Returns false (and starts nothing) when size is outside the board limits.
     bool StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors);
     void StartGame();
     void Rematch();
@@ -135,8 +140,11 @@ public:
     void HandleBoxFilled();
     void HandleNextPlayer();
 
-    // The computer opponent.
+    // The computer opponent. Classic chooses on the spot; Hard and Expert choose on a
+    // thread of their own during the wait, and the side lands when the wait ends.
     void AI();
+    // The side the computer would draw now at its level (the hint asks it too).
+    int LevelMove(OpponentLevel level, const Board& board);
     engine::Co ExecAI();
     Side* GetSideToClick() const;
     Side* FirstUndrawnSide() const;
@@ -169,6 +177,10 @@ private:
     char mAIOwner = 0;
     // Boxes of the last move that the board has credited and the screen not yet shown.
     int mUnshownBoxes = 0;
+    // Expert's table lives as long as the controller; the job that may be using it is
+    // declared after it, so it is stopped first.
+    ExpertOpponent mExpert;
+    engine::BackgroundJob mAIJob;
 };
 
 }  // namespace quenlit
