@@ -135,6 +135,14 @@ public:
     // device. False when the tap found no side (or the board takes no input now).
     bool TapAt(engine::Vec2 screenPixel);
 
+    // One-device games: takes back the last side (against the computer, the person's last
+    // side and every computer side after it). False, changing nothing, when there is
+    // nothing to take back or the game is networked, over or paused under a dialog.
+    bool Undo();
+    bool CanUndo() const;
+    // The sides drawn in this game, in order.
+    const std::vector<int>& moves() const { return mMoves; }
+
     // Hub handlers.
     void HandleSideClicked(int id);
     void HandleBoxFilled();
@@ -167,6 +175,11 @@ private:
     void PlayClip(const engine::AudioClipRef& clip);
     void SetText(engine::GameObject* parent, const char* path, const std::string& text);
     void StopAI();
+    // How many of the drawn sides an undo keeps, and who drew side i of the game.
+    std::size_t UndoKeeps() const;
+    int MovePlayer(std::size_t i) const;
+    // Colours every side and box as the board says.
+    void Repaint();
 
     bool mSound = true;
     std::vector<Box*> mBoxes;
@@ -177,6 +190,9 @@ private:
     char mAIOwner = 0;
     // Boxes of the last move that the board has credited and the screen not yet shown.
     int mUnshownBoxes = 0;
+    std::vector<int> mMoves;
+    // How an undrawn side and an open box look, taken from the templates.
+    engine::Color mOpenSideColor{}, mOpenBoxColor{};
     // Expert's table lives as long as the controller; the job that may be using it is
     // declared after it, so it is stopped first.
     ExpertOpponent mExpert;

@@ -107,6 +107,26 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
     turn->gameObject().rectTransform().SetStretch({0, 0}, {1, 0.45f}, 0, 10, 0, 0);
 
+    // One-device games only (GameUI shows it): taking sides back, and a hint against the computer.
+    GameObject* tools = UiChild(*panel, "ToolBar");
+    tools->rectTransform().SetStretch({0, 0}, {1, 0});
+    tools->rectTransform().offsetMax = {0, 150};
+    tools->AddComponent<engine::Image>()->color = style::kBar;
+    const char* toolNames[] = {"UndoButton", "HintButton"};
+    const char* toolTexts[] = {"Undo", "Hint"};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* tool = UiChild(*tools, toolNames[i]);
+        tool->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {i == 0 ? -170.0f : 170.0f, 0}, {300, 110});
+        auto* toolImage = tool->AddComponent<engine::Image>();
+        toolImage->color = style::kButton;
+        toolImage->shape = engine::Image::Shape::RoundedRect;
+        toolImage->cornerRadius = 36;
+        tool->AddComponent<engine::Button>();
+        auto* toolLabel = AddText(*tool, "Text", toolTexts[i], 48, Color::White(), A::MiddleCenter);
+        toolLabel->bold = true;
+        toolLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+    }
+
     GameObject* result = UiChild(*panel, "ResultPanel");
     result->rectTransform().SetStretch({0, 0}, {1, 1});
     result->AddComponent<engine::Image>()->color = style::kShade;
@@ -199,6 +219,12 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     gameUI->panel = gamePanel;
     gamePanel->Find("ResultPanel/RematchButton")->GetComponent<engine::Button>()->AddListener([] {
         if (GameUI* g = GameUI::Instance()) g->Rematch();
+    });
+    gamePanel->Find("ToolBar/UndoButton")->GetComponent<engine::Button>()->AddListener([] {
+        if (GameUI* g = GameUI::Instance()) g->Undo();
+    });
+    gamePanel->Find("ToolBar/HintButton")->GetComponent<engine::Button>()->AddListener([] {
+        if (GameUI* g = GameUI::Instance()) g->Hint();
     });
     BuildInfoScreens(ctx);
     BuildBluetoothScreen(ctx);

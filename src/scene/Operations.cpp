@@ -173,6 +173,8 @@ Operations::Operations() {
         }));
     AddPlain<GameUI, &GameUI::Show>("GameUI.Show");
     AddPlain<GameUI, &GameUI::Rematch>("GameUI.Rematch");
+    AddPlain<GameUI, &GameUI::Undo>("GameUI.Undo");
+    AddPlain<GameUI, &GameUI::Hint>("GameUI.Hint");
     AddPlain<UIController, &UIController::OnBackButtonClicked>("UIController.OnBackButtonClicked");
     AddShellOperations();
     AddMatchOperations();

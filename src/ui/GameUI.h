@@ -1,8 +1,12 @@
 // The screen around the board: the top bar of names, score and turn line (written by the
-// game controller) and the result panel with its rematch button.
+// game controller), the result panel with its rematch button, and in one-device games a
+// tool bar under the board with the undo and hint controls.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/Behaviour.h"
+#include "engine/Math.h"
 
 namespace engine {
 class GameObject;
@@ -21,6 +25,12 @@ public:
 
     void Show();
     void Rematch();
+    // The tool bar's undo (one-device games only).
+    void Undo();
+    // Against the computer, on the person's turn: marks (does not draw) the side Hard
+    // would choose and logs it; the mark goes with the next side drawn.
+    void Hint();
+    void Update() override;
 
     engine::GameObject* panel = nullptr;
 
@@ -28,6 +38,12 @@ private:
     void HandleScreenOrientationChanged();
     void Layout();
     void LayoutResult();
+    void LayoutToolBar();
+    void ClearHint();
+
+    int mHintSide = -1;               // the side marked, or -1
+    std::size_t mHintMoves = 0;       // sides drawn when it was marked
+    engine::Color mHintUnderColor{};  // its colour before the mark
 };
 
 }  // namespace quenlit
