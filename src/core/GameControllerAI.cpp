@@ -74,7 +74,9 @@ bool GameController::aiMovePending() const { return world().scheduler().Count(&m
 engine::Co GameController::ExecAI() {
     const OpponentLevel level = opponentLevel;
     if (level != OpponentLevel::Classic) {
-        // The board is copied: the job never reads what the frame may change.
+        // The board is copied: the job never reads what the frame may change. No earlier
+        // job may still read the stop check while it is replaced.
+        mAIJob.Stop();
         mExpert.SetStopCheck([this] { return mAIJob.stopRequested(); });
         mAIJob.Start([this, level, board = mBoard] { return LevelMove(level, board); });
     }
