@@ -544,7 +544,7 @@ void Multiplayer::LeaveMatch() {
         default: Error("Multiplayer", "LeaveMatch", "unknown-game-type"); break;
     }
     Clear();
-    StartCoroutine(Ads::ShowInterstitialAd(0));
+    Ads::ShowInterstitialAd();
 }
 
 void Multiplayer::Clear() {

@@ -19,7 +19,9 @@
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/OnlineTransport.h"
+#include "platform/ads/HouseAdsClient.h"
 #include "scene/SceneContext.h"
+#include "services/Analytics.h"
 #include "scene/SceneStyle.h"
 #include "scene/SoundBank.h"
 #include "ui/GameManager.h"
@@ -192,6 +194,9 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     managers->AddComponent<MultiplayerCommunication>();
     managers->AddComponent<Achievements>();
     managers->AddComponent<Leaderboard>();
+    // The service first, so it is there when the game's side asks for its check.
+    managers->AddComponent<platform::AnalyticsClient>();
+    managers->AddComponent<Analytics>();
 
     GameObject* board = sceneRoot->AddChild("Board");
     GameObject* dots = board->AddChild("Dots");
@@ -240,6 +245,8 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     BuildOnlineInvitationDialog(ctx);
     BuildGamesServiceScreens(ctx);
     BuildToast(ctx);
+    // The advertising service draws its own views, above every screen of the game.
+    sceneRoot->AddChild("AdsOverlay")->AddComponent<platform::HouseAdsClient>();
 
     gc->mGamePanel = gamePanel;
     gc->mDotsPanel = dots;

@@ -11,6 +11,7 @@
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/OnlineGame.h"
 #include "platform/gamesservice/GamesService.h"
+#include "platform/ads/AdsSdk.h"
 #include "services/Ads.h"
 #include "ui/ColorPicker.h"
 #include "ui/FeedbackUI.h"
@@ -109,6 +110,8 @@ void UIController::GoToMainMenu() {
 // The first rule that matches applies.
 void UIController::OnBackButtonClicked() {
     // The games service's screens sit over everything, the pickers included.
+    // An interstitial advert takes the back key first: it closes, nothing under it reacts.
+    if (platform::AdsSdk* ads = platform::AdsSdk::Instance(); ads && ads->OnBackKey()) return;
     if (platform::GamesService* service = platform::GamesService::Instance(); service && service->OnBackKey()) return;
     // The pickers and the feedback form sit over a screen the rules below would leave;
     // closing them first keeps an overlay from staying behind over the next screen.

@@ -98,6 +98,10 @@ inline constexpr int PREF_SINGLEPLAYER_LEADERBOARD_SCORE_DEFAULT = 0;
 inline constexpr const char* PREF_GOOGLE_PLUS_AUTO_SIGN_IN = "google_plus_auto_sign_in";
 inline constexpr int PREF_GOOGLE_PLUS_AUTO_SIGN_IN_DEFAULT = 0;
 
+// The player's "Share usage statistics" switch (bool): off, no usage event is kept or sent.
+inline constexpr const char* PREF_SHARE_USAGE_STATISTICS = "share_usage_statistics";
+inline constexpr bool PREF_SHARE_USAGE_STATISTICS_DEFAULT = true;
+
 // Error reports not yet sent: "script,method,message" joined by ';' (string).
 inline constexpr const char* PREF_ERROR = "error";
 inline constexpr const char* PREF_ERROR_DEFAULT = "";
