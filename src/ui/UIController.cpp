@@ -7,6 +7,7 @@
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "multiplayer/Chat.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/OnlineGame.h"
@@ -193,7 +194,7 @@ void UIController::HandleAdBannerVisibilityChange() {
     // Overlays that sit at the bottom of the screen end above the banner.
     float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / canvasScaler() : 0.0f;
     if (Toast* toast = Toast::Instance(); toast && toast->panel) toast->panel->rectTransform().offsetMin = {0, lift};
-    // The chat panel joins here when networked play brings it.
+    if (Chat* chat = Chat::Instance(); chat && chat->panel) chat->panel->rectTransform().offsetMin = {0, lift};
 }
 
 float UIController::canvasScaler() const { return canvas ? canvas->scaleFactor() : 1.0f; }
