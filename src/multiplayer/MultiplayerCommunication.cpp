@@ -280,6 +280,14 @@ void MultiplayerCommunication::CheckSendMessageQueue() {
     }
 }
 
+bool MultiplayerCommunication::AllConnectedConfirmed() const {
+    Multiplayer* mp = Multiplayer::Instance();
+    if (!mp) return false;
+    for (const MultiplayerParticipant& p : mp->participants())
+        if (IsConnected(p) && !Contains(mLastMessageConfirmedBy, p.id)) return false;
+    return true;
+}
+
 bool MultiplayerCommunication::HoldForQuiet(const std::string& participantId) {
     auto last = mLastZeroConfirmationAt.find(participantId);
     if (last == mLastZeroConfirmationAt.end()) return false;
@@ -374,7 +382,7 @@ bool MultiplayerCommunication::CollectServerWaitNames(std::vector<std::string>& 
         }
         names.push_back(PlainName(p->name));
     } else {
-        if (static_cast<int>(mLastMessageConfirmedBy.size()) == mp->connectedParticipantsCount()) {
+        if (AllConnectedConfirmed()) {
             mLastMessageConfirmed = true;
             OnMessageConfirmed();
             return false;
