@@ -382,7 +382,7 @@ void Multiplayer::OnParticipantConnected(const std::string& participantId, const
 }
 
 void Multiplayer::OnParticipantReady(const std::string& participantId) {
-    MultiplayerParticipant* p = FindOther(participantId);
+    MultiplayerParticipant* p = GetParticipant(participantId);
     if (!p) {
         Error("Multiplayer", "OnParticipantReady", "participant-null");
         return;
