@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: an optimised build and
-# one under AddressSanitizer + UndefinedBehaviorSanitizer (QUENLIT_CI_TSAN=1 adds a third,
-# under ThreadSanitizer: the platform stand-ins and the server run I/O threads); last, every
+# one under AddressSanitizer + UndefinedBehaviorSanitizer; then, under ThreadSanitizer, the
+# tests of the code that runs threads (QUENLIT_CI_TSAN=0 skips that stage); last, every
 # fuzz target runs for 30 s (scripts/fuzz.sh). The benchmarks are built (so they keep
 # compiling) but not run.
 set -euo pipefail
@@ -55,11 +55,28 @@ stage "optimised build" run build "" -DCMAKE_BUILD_TYPE=Release -DQUENLIT_REQUIR
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   stage "AddressSanitizer build" \
   run build-asan "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_SANITIZE=ON -DQUENLIT_BENCH=OFF -DQUENLIT_REQUIRE_CLUSTER=ON
-if [ "${QUENLIT_CI_TSAN:-0}" = 1 ]; then
+# Under ThreadSanitizer only the tests whose code runs threads: the server, the platform
+# stand-ins' I/O threads (Bluetooth and Wi-Fi Direct links, the rendezvous folders, the Java
+# bridge's callback queue), the games-service client, the message layer over them, the
+# journal, the web requests against a test server and two real game processes. The rest is
+# single-threaded frame code, already run twice above; under this sanitizer it would only
+# add minutes.
+tsan_game_tests='^(BluetoothLocal|BluetoothPlugin|BluetoothSimulatedRadio|WifiP2pLocal|GamesService|JavaBridge|RecordText'
+tsan_game_tests+='|MultiplayerCommunicationTest|MessageLayerFaultTest|LayerLinkTest|Journal|ErrorReportTest|FeedbackTest'
+tsan_game_tests+='|ConnectivityTest|TwoProcess)'
+tsan_stage() {
+  local prefix
   prefix="$(tsan_prefix)"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    stage "ThreadSanitizer build" \
-    run build-tsan "$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_TSAN=ON -DQUENLIT_BENCH=OFF -DQUENLIT_REQUIRE_CLUSTER=ON
+  echo "== build-tsan: configure and build"
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENLIT_TSAN=ON -DQUENLIT_BENCH=OFF \
+    -DQUENLIT_REQUIRE_CLUSTER=ON >/dev/null
+  cmake --build build-tsan -j"$jobs"
+  echo "== build-tsan: tests"
+  (cd build-tsan && $prefix ctest --output-on-failure -j"$jobs" --timeout 300 -L server &&
+    $prefix ctest --output-on-failure -j"$jobs" --timeout 300 -R "$tsan_game_tests")
+}
+if [ "${QUENLIT_CI_TSAN:-1}" = 1 ]; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 stage "ThreadSanitizer build" tsan_stage
 fi
 stage "fuzzing" bash scripts/fuzz.sh 30
 echo "all tests passed in every build, and every fuzz target held"

@@ -111,16 +111,20 @@ TEST_F(Hostile, AFloodIsRefusedThenCutOffWhileAnotherRoomPlaysOn) {
 TEST_F(Hostile, FramesThatBreakWebSocketItselfCloseThatConnectionAlone) {
     auto other = Player("Bob");
     struct Case {
-        std::string frame;
+        std::string frame;  // empty: only the head of a frame far over the limit
         int closeCode;
     };
     const Case cases[] = {
-        {std::string(2 << 20, ' '), 1009},                               // far over the limit
+        {"", 1009},
         {"{\"id\":7,\"op\":\"echo\",\"data\":\"\xC3\x28\"}", 1007},  // text that is not UTF-8
     };
     for (const Case& k : cases) {
         auto c = Player("Ann" + std::to_string(k.closeCode));
-        c->Raw(k.frame);
+        if (k.frame.empty()) {
+            c->RawFrameHead(2 << 20);
+        } else {
+            c->Raw(k.frame);
+        }
         EXPECT_FALSE(c->NextFrame().has_value());
         EXPECT_EQ(c->closeReason(), k.closeCode);
     }

@@ -6,6 +6,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -78,6 +79,19 @@ public:
             done = true;
         });
         while (!done) mIoc.run_one();
+    }
+
+    // Writes only the head of a masked text frame announcing `length` bytes, straight to the
+    // socket: the server must refuse it from the head alone, and since the body never follows,
+    // its close frame cannot be lost to a reset caused by our own unread data.
+    void RawFrameHead(std::uint64_t length) {
+        if (mDead) return;
+        std::string head = {'\x81', '\xFF'};  // final text frame; masked, 64-bit length
+        for (int shift = 56; shift >= 0; shift -= 8) head += static_cast<char>((length >> shift) & 0xFF);
+        head += std::string(4, '\0');           // the mask key
+        boost::beast::error_code ec;
+        boost::asio::write(boost::beast::get_lowest_layer(mWs).socket(), boost::asio::buffer(head), ec);
+        if (ec) mDead = true;
     }
 
     std::uint64_t Send(const std::string& op, json fields = json::object()) {

@@ -21,6 +21,7 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "engine/headless/OffscreenRenderer.h"
+#include "engine/sdl/SdlImageDecoder.h"
 #include "scene/Operations.h"
 #include "scene/SingleplayerStart.h"
 
@@ -84,6 +85,7 @@ void Collect(engine::GameObject& go, const std::string& path, std::vector<engine
 
 Harness::Harness(engine::World& world, bool realtime) : mWorld(world), mRealtime(realtime) {
     mWorld.SetFixedRate(FRAME_RATE);
+    engine::InstallSdlImageDecoder();
     // As the journal shows them: a long peer text is cut there, and `until` sees the same.
     mWorld.log().AddSink([this](const engine::LogEvent& e) { mEvents.push_back(engine::Kept(e)); });
 }
@@ -198,6 +200,7 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
 int Harness::CmdGame(const std::vector<std::string>& w) {
     int size = 5;
     bool ai = false, aiStarts = false;
+    OpponentLevel level = OpponentLevel::Classic;
     GameController* gc = GameController::Instance();
     if (gc) {
         size = gc->boardSize();
@@ -213,11 +216,15 @@ int Harness::CmdGame(const std::vector<std::string>& w) {
         } else if (k == "ai" || k == "aistarts") {
             if (v != "on" && v != "off") return Fail(EXIT_SCRIPT_ERROR, "game " + k + " must be on or off, got '" + v + "'");
             (k == "ai" ? ai : aiStarts) = v == "on";
+        } else if (k == "level") {
+            std::optional<OpponentLevel> l = ParseOpponentLevel(v);
+            if (!l) return Fail(EXIT_SCRIPT_ERROR, "game level must be classic, hard or expert, got '" + v + "'");
+            level = *l;
         } else {
-            return Fail(EXIT_SCRIPT_ERROR, "game knows size=, ai= and aistarts=, not '" + w[i] + "'");
+            return Fail(EXIT_SCRIPT_ERROR, "game knows size=, ai=, aistarts= and level=, not '" + w[i] + "'");
         }
     }
-    if (!StartSingleplayerGame(size, ai, aiStarts)) return Fail(EXIT_SCRIPT_ERROR, "game: no game controller in the scene");
+    if (!StartSingleplayerGame(size, ai, aiStarts, level)) return Fail(EXIT_SCRIPT_ERROR, "game: no game controller in the scene");
     StepFrames(1);
     return EXIT_OK;
 }

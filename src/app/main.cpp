@@ -12,6 +12,7 @@
 #include "app/WindowRun.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
+#include "engine/sdl/SdlImageDecoder.h"
 #include "scene/GameScene.h"
 #include "platform/bluetooth/LocalBluetooth.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
@@ -80,6 +81,7 @@ std::string DefaultPrefsPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::InstallSdlImageDecoder();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = quenlit::ParseAppOptions(args, error);

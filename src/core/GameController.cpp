@@ -82,6 +82,7 @@ void GameController::SetBoardSize(int n) { mRows = mCols = mBoardSize = std::cla
 Board::Outcome GameController::ApplySide(int sideId) {
     Board::Outcome o = mBoard.ApplySide(sideId);
     mUnshownBoxes = o.closedCount;
+    if (o.applied) mMoves.push_back(sideId);
     return o;
 }
 
@@ -127,6 +128,7 @@ bool GameController::StartSingleplayerGame(int size, bool ai, bool computerStart
     aiStarts = computerStarts;
     playersColor = colors;
     Prefs::Save(PREF_AI_TOGGLE_IS_ON, ai ? 1 : 0);
+    Prefs::Save(PREF_OPPONENT_LEVEL, static_cast<int>(opponentLevel));
     StartGame();
     return true;
 }
@@ -200,6 +202,7 @@ void GameController::Init() {
     CreateBoxes();
     mBoard = Board(mRows, mCols);  // empty counters, player 0 to move
     mUnshownBoxes = 0;
+    mMoves.clear();
     firstMove = true;
     gameState = GameState::Running;
     RefreshTurnText();
@@ -217,6 +220,7 @@ void GameController::CreateBoxes() {
             Box* b = go->GetComponent<Box>();
             b->row = i;
             b->col = j;
+            if (b->sprite) mOpenBoxColor = b->sprite->color;
             mBoxes[static_cast<std::size_t>(i * C + j)] = b;
         }
     }
@@ -236,6 +240,7 @@ void GameController::CreateBoxes() {
                 s->id = id++;
                 s->row = r;
                 s->col = (k - 1) / 2;
+                if (s->sprite) mOpenSideColor = s->sprite->color;
                 go->transform.localRotationZ = 0;
                 go->SetWorldPosition({x, y, 0});
                 if (r > 0) box(r - 1, s->col)->SetBottomSide(s);
@@ -282,6 +287,9 @@ void GameController::InitCamera() {
     }
     float bottom = H;
     if (Ads::BannerVisible()) bottom = std::max(top + H / 4, H - static_cast<float>(Ads::BannerHeight()));
+    // The one-device tool bar (undo) takes its strip off the bottom too.
+    if (engine::GameObject* tools = mGamePanel ? mGamePanel->Find("ToolBar") : nullptr; tools && tools->activeSelf() && tools->rect)
+        bottom = std::min(bottom, std::max(top + H / 4, engine::ScreenRectOf(*tools).y));
     float areaH = bottom - top;
     float board = 2 * HalfBoardExtent(mBoardSize);
     float unitsPerPixel = std::max(board / W, board / areaH);

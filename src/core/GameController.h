@@ -12,7 +12,10 @@
 
 #include "core/Board.h"
 #include "core/ComputerOpponent.h"
+#include "core/ExpertOpponent.h"
+#include "core/OpponentLevel.h"
 #include "engine/Audio.h"
+#include "engine/BackgroundJob.h"
 #include "engine/Behaviour.h"
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
@@ -84,6 +87,8 @@ public:
     StartSide AIStartSide = StartSide::TopLeft;
     bool ignoreInput = false;
     bool AIActive = false;
+    // How the computer plays; Classic unless the setup screen or the harness chose another.
+    OpponentLevel opponentLevel = OpponentLevel::Classic;
 
     bool sound() const { return mSound; }
     void SetSound(bool on);
@@ -110,8 +115,8 @@ public:
 
     // Operations.
     // Starts a one-device game: the setup screen's Play, the command line and the harness
-    // all come here. The computer switch is stored, so the setup screen shows it next
-    // time. Returns false (and starts nothing) when size is outside the board limits.
+    // all come here. The computer switch and opponentLevel are stored, so the setup
+    // screen shows them next time. Returns false (and starts nothing) when size is outside the board limits.
     bool StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors);
     void StartGame();
     void Rematch();
@@ -130,13 +135,24 @@ public:
     // device. False when the tap found no side (or the board takes no input now).
     bool TapAt(engine::Vec2 screenPixel);
 
+    // One-device games: takes back the last side (against the computer, the person's last
+    // side and every computer side after it). False, changing nothing, when there is
+    // nothing to take back or the game is networked, over or paused under a dialog.
+    bool Undo();
+    bool CanUndo() const;
+    // The sides drawn in this game, in order.
+    const std::vector<int>& moves() const { return mMoves; }
+
     // Hub handlers.
     void HandleSideClicked(int id);
     void HandleBoxFilled();
     void HandleNextPlayer();
 
-    // The computer opponent.
+    // The computer opponent. Classic chooses on the spot; Hard and Expert choose on a
+    // thread of their own during the wait, and the side lands when the wait ends.
     void AI();
+    // The side the computer would draw now at its level (the hint asks it too).
+    int LevelMove(OpponentLevel level, const Board& board);
     engine::Co ExecAI();
     Side* GetSideToClick() const;
     Side* FirstUndrawnSide() const;
@@ -159,6 +175,11 @@ private:
     void PlayClip(const engine::AudioClipRef& clip);
     void SetText(engine::GameObject* parent, const char* path, const std::string& text);
     void StopAI();
+    // How many of the drawn sides an undo keeps, and who drew side i of the game.
+    std::size_t UndoKeeps() const;
+    int MovePlayer(std::size_t i) const;
+    // Colours every side and box as the board says.
+    void Repaint();
 
     bool mSound = true;
     std::vector<Box*> mBoxes;
@@ -169,6 +190,13 @@ private:
     char mAIOwner = 0;
     // Boxes of the last move that the board has credited and the screen not yet shown.
     int mUnshownBoxes = 0;
+    std::vector<int> mMoves;
+    // How an undrawn side and an open box look, taken from the templates.
+    engine::Color mOpenSideColor{}, mOpenBoxColor{};
+    // Expert's table lives as long as the controller; the job that may be using it is
+    // declared after it, so it is stopped first.
+    ExpertOpponent mExpert;
+    engine::BackgroundJob mAIJob;
 };
 
 }  // namespace quenlit

@@ -4,6 +4,7 @@
 #include "core/Box.h"
 #include "core/ComputerOpponent.h"
 #include "core/GameController.h"
+#include "core/HardOpponent.h"
 #include "core/Side.h"
 #include "engine/World.h"
 #include "util/Error.h"
@@ -53,13 +54,36 @@ void GameController::AI() {
 
 void GameController::StopAI() {
     if (engine::World* w = engine::World::CurrentOrNull()) w->scheduler().StopAll(&mAIOwner);
+    mAIJob.Stop();
+}
+
+int GameController::LevelMove(OpponentLevel level, const Board& board) {
+    switch (level) {
+        case OpponentLevel::Hard:
+            return HardMove(board);
+        case OpponentLevel::Expert:
+            return mExpert.Move(board);
+        case OpponentLevel::Classic:
+            break;
+    }
+    return ComputerMove(board, AIStartSide);
 }
 
 bool GameController::aiMovePending() const { return world().scheduler().Count(&mAIOwner) > 0; }
 
 engine::Co GameController::ExecAI() {
+    const OpponentLevel level = opponentLevel;
+    if (level != OpponentLevel::Classic) {
+        // The board is copied: the job never reads what the frame may change. No earlier
+        // job may still read the stop check while it is replaced.
+        mAIJob.Stop();
+        mExpert.SetStopCheck([this] { return mAIJob.stopRequested(); });
+        mAIJob.Start([this, level, board = mBoard] { return LevelMove(level, board); });
+    }
     co_await engine::WaitSeconds{AI_MOVE_WAIT};
-    Side* s = side(ComputerMove(mBoard, AIStartSide));
+    // Waiting for the job blocks only if it outlasted the wait, and lands the side on the
+    // same frame in every run.
+    Side* s = side(level == OpponentLevel::Classic ? ComputerMove(mBoard, AIStartSide) : mAIJob.Wait());
     if (!s) {
         Error("GameController", "ExecAI", "side-second-try-null");
         co_return;

@@ -120,4 +120,14 @@ std::vector<TextRun> ParseRichText(std::string_view text, float baseSize, bool b
     return runs;
 }
 
+std::string UntaggedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '<') out += "\xE2\x81\xA0";
+    }
+    return out;
+}
+
 }  // namespace engine

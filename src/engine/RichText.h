@@ -17,4 +17,8 @@ struct TextRun {
 
 std::vector<TextRun> ParseRichText(std::string_view text, float baseSize, bool baseBold, bool richText);
 
+// Someone else's text (a peer's or the service's name) set inside our own tags: a word
+// joiner (invisible, U+2060) after every '<' keeps it from opening or closing tags.
+std::string UntaggedText(std::string_view text);
+
 }  // namespace engine

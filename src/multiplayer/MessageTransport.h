@@ -25,15 +25,4 @@ public:
     virtual bool namesPeersByHello() const { return false; }
 };
 
-// Stands in for a transport that is not built: text goes nowhere (the layer has logged
-// it) and nothing is learnt about peers.
-class SilentTransport final : public MessageTransport {
-public:
-    void SendToAll(const std::string&) override {}
-    void SendTo(const std::string&, const std::string&) override {}
-    void SendTo(const std::vector<std::string>&, const std::string&) override {}
-    void OnPeerSilent(const std::string&) override {}
-    void OnPeerBye(const std::string&) override {}
-};
-
 }  // namespace quenlit

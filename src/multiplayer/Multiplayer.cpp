@@ -13,6 +13,7 @@
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
+#include "multiplayer/OnlineGame.h"
 #include "multiplayer/SetupView.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
@@ -155,7 +156,7 @@ void Multiplayer::StartMatchSetup() {
         case Technology::Online:
             setUpLayer(CommunicationArchitecture::PeerToPeer, false, *this);
             myIdChecked = true;
-            // My id and name come from the games service's room once online play exists.
+            CreateMyParticipant(OnlineGame::Instance().GetMyId(), OnlineGame::Instance().GetMyName());
             break;
         case Technology::Bluetooth:
             setUpLayer(CommunicationArchitecture::ClientServer, true, *this);
@@ -178,8 +179,12 @@ void Multiplayer::CreateMyParticipant(const std::string& id, const std::string& 
     }
     mMyParticipant = std::make_unique<MultiplayerParticipant>(id, myName, MultiplayerParticipant::Status::Connected);
     mMyParticipant->lastMessageId = 0;
-    // The host (and, online, the room's first participant) plays 1, a joining device 2.
+    // The host, and online the first of the room's participants, plays 1; a joining device 2.
     mMyParticipant->selectedPlayerId = communicationRole == CommunicationRole::Client ? 2 : 1;
+    if (technology == Technology::Online) {
+        std::vector<platform::ServiceParticipant> room = OnlineGame::Instance().GetParticipants();
+        if (!room.empty() && room.front().id != id) mMyParticipant->selectedPlayerId = 2;
+    }
     int player = mMyParticipant->selectedPlayerId;
     if (SetupView* setup = SetupView::Instance()) setup->SetOnlineGamePlayerName(player, ShownName(myName));
     LogParticipant(*mMyParticipant);
@@ -377,7 +382,7 @@ void Multiplayer::OnParticipantConnected(const std::string& participantId, const
 }
 
 void Multiplayer::OnParticipantReady(const std::string& participantId) {
-    MultiplayerParticipant* p = FindOther(participantId);
+    MultiplayerParticipant* p = GetParticipant(participantId);
     if (!p) {
         Error("Multiplayer", "OnParticipantReady", "participant-null");
         return;
@@ -532,12 +537,14 @@ void Multiplayer::LeaveMatch() {
             WifiP2p::Instance().Disconnect();
             WifiP2p::Instance().Clear();
             break;
-        // The online transport closes its room here once it exists.
-        case Technology::Online: break;
+        case Technology::Online:
+            OnlineGame::Instance().LeaveRoom();
+            OnlineGame::Instance().Clear();
+            break;
         default: Error("Multiplayer", "LeaveMatch", "unknown-game-type"); break;
     }
     Clear();
-    StartCoroutine(Ads::ShowInterstitialAd(0));
+    Ads::ShowInterstitialAd();
 }
 
 void Multiplayer::Clear() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/RichText.h"
 #include "engine/World.h"
 #include "multiplayer/MessageTransport.h"
 #include "multiplayer/Multiplayer.h"
@@ -35,16 +36,8 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
 }
 
 // A peer's name goes inside our own bold tags, so it must not be able to open or close
-// tags of its own: a word joiner (invisible, U+2060) after every '<' keeps it plain text.
-std::string PlainName(const std::string& name) {
-    std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
-        out += c;
-        if (c == '<') out += "\xE2\x81\xA0";
-    }
-    return out;
-}
+// tags of its own.
+std::string PlainName(const std::string& name) { return engine::UntaggedText(name); }
 
 bool IsConnected(const MultiplayerParticipant& p) { return p.status == Status::Connected; }
 
@@ -287,6 +280,14 @@ void MultiplayerCommunication::CheckSendMessageQueue() {
     }
 }
 
+bool MultiplayerCommunication::AllConnectedConfirmed() const {
+    Multiplayer* mp = Multiplayer::Instance();
+    if (!mp) return false;
+    for (const MultiplayerParticipant& p : mp->participants())
+        if (IsConnected(p) && !Contains(mLastMessageConfirmedBy, p.id)) return false;
+    return true;
+}
+
 bool MultiplayerCommunication::HoldForQuiet(const std::string& participantId) {
     auto last = mLastZeroConfirmationAt.find(participantId);
     if (last == mLastZeroConfirmationAt.end()) return false;
@@ -381,7 +382,7 @@ bool MultiplayerCommunication::CollectServerWaitNames(std::vector<std::string>& 
         }
         names.push_back(PlainName(p->name));
     } else {
-        if (static_cast<int>(mLastMessageConfirmedBy.size()) == mp->connectedParticipantsCount()) {
+        if (AllConnectedConfirmed()) {
             mLastMessageConfirmed = true;
             OnMessageConfirmed();
             return false;

@@ -126,6 +126,10 @@ private:
     void CheckReceivedMessageQueue(const std::string& participantId);
     void CheckServerMessageQueue();
     void OnTimeout();
+    // Every participant still connected confirmed the last message to all. Counting the
+    // confirmations instead would go wrong once one who confirmed drops: there would be
+    // more of them than devices left, and the message would never count as confirmed.
+    bool AllConnectedConfirmed() const;
     // The names a server's dialog waits for; false when the wait ended or the match was left.
     bool CollectServerWaitNames(std::vector<std::string>& names);
     void OnPingTimeout();

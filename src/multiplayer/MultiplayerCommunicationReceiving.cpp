@@ -305,7 +305,7 @@ void MultiplayerCommunication::OnConfirmation(const std::string& participantId, 
                 Error(kClass, kProcess, "unknown-message-confirmation");
         } else {
             if (!Contains(mLastMessageConfirmedBy, participantId)) mLastMessageConfirmedBy.push_back(participantId);
-            if (static_cast<int>(mLastMessageConfirmedBy.size()) == mp->connectedParticipantsCount()) mLastMessageConfirmed = true;
+            if (AllConnectedConfirmed()) mLastMessageConfirmed = true;
         }
         if (mLastMessageConfirmed) OnMessageConfirmed();
         return;

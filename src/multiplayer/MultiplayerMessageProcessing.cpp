@@ -17,6 +17,7 @@
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
+#include "multiplayer/OnlineView.h"
 #include "multiplayer/SetupView.h"
 #include "services/Analytics.h"
 #include "util/Error.h"
@@ -155,25 +156,33 @@ void OnParticipantConnected(const Context& c) {
 }
 
 // Types 6 and 15: the peer is ready; everyone ready runs `allReady`, otherwise the peer's
-// readiness is shown with `suffix`.
-void OnReadiness(const Context& c, void (*allReady)(), const char* suffix, const char* unknownCode) {
+// readiness is shown with `suffix`. Only this device's own player says it is ready: a
+// notice naming it comes from someone else and would start a game or a rematch nobody
+// here asked for, so it is refused with `selfCode` and changes nothing.
+void OnReadiness(const Context& c, void (*allReady)(), const char* suffix, const char* unknownCode, const char* selfCode) {
     std::string id = Text(c, M::PARTICIPANT_ID);
+    if (c.me && id == c.me->id) {
+        Error(kMatch, kOp, selfCode);
+        return;
+    }
     c.mp.OnParticipantReady(id);
     if (c.mp.allParticipantsReadyToPlay()) {
         allReady();
         return;
     }
-    if (MultiplayerParticipant* p = c.mp.GetParticipant(id); p && (!c.me || p != c.me))
+    if (MultiplayerParticipant* p = c.mp.GetParticipant(id))
         ShortToast(Multiplayer::ShownName(p->name) + suffix);
     else
         Error(kMatch, kOp, unknownCode);
 }
 
-void OnParticipantReady(const Context& c) { OnReadiness(c, StartGameAsAllReady, " is ready", "ParticipantReady-participant-null"); }
+void OnParticipantReady(const Context& c) {
+    OnReadiness(c, StartGameAsAllReady, " is ready", "ParticipantReady-participant-null", "ParticipantReady-names-this-device");
+}
 
 void OnRematchRequest(const Context& c) {
     OnReadiness(c, [] { if (GameController* gc = GameController::Instance()) gc->Rematch(); }, " wants rematch",
-                "RematchRequest-participant-null");
+                "RematchRequest-participant-null", "RematchRequest-names-this-device");
 }
 
 void OnParticipantDisconnected(const Context& c) {
@@ -262,8 +271,9 @@ void OnHostStartsMatch(const Context& c) {
         case Technology::Wifi:
             if (WifiP2pUI* ui = WifiP2pUI::Instance()) ui->HideClientPanel();
             break;
-        // The online screen hides its client panel here once it exists.
-        case Technology::Online: break;
+        case Technology::Online:
+            if (OnlineView* ui = OnlineView::Instance()) ui->HideClientInfoPanel();
+            break;
         default: Error(kMatch, kOp, "HostStartsMatch-unknown-game-type"); break;
     }
     c.mp.StartMatch();

@@ -19,7 +19,10 @@
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "scene/OrientationLayout.h"
+#include "multiplayer/OnlineTransport.h"
+#include "platform/ads/HouseAdsClient.h"
 #include "scene/SceneContext.h"
+#include "services/Analytics.h"
 #include "scene/SceneStyle.h"
 #include "scene/SoundBank.h"
 #include "scene/UiKit.h"
@@ -126,6 +129,26 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
     layout->Add(&turn->gameObject(), stretch({0, 0}, {1, 0.48f}, 160, 10, 160, 0), stretch({0.36f, 0}, {0.64f, 0.42f}, 0, 6, 0, 0));
 
+    // One-device games only (GameUI shows it): taking sides back, and a hint against the computer.
+    GameObject* tools = UiChild(*panel, "ToolBar");
+    tools->rectTransform().SetStretch({0, 0}, {1, 0});
+    tools->rectTransform().offsetMax = {0, 150};
+    tools->AddComponent<engine::Image>()->color = style::kBar;
+    const char* toolNames[] = {"UndoButton", "HintButton"};
+    const char* toolTexts[] = {"Undo", "Hint"};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* tool = UiChild(*tools, toolNames[i]);
+        tool->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {i == 0 ? -170.0f : 170.0f, 0}, {300, 110});
+        auto* toolImage = tool->AddComponent<engine::Image>();
+        toolImage->color = style::kButton;
+        toolImage->shape = engine::Image::Shape::RoundedRect;
+        toolImage->cornerRadius = 36;
+        tool->AddComponent<engine::Button>();
+        auto* toolLabel = AddText(*tool, "Text", toolTexts[i], 48, Color::White(), A::MiddleCenter);
+        toolLabel->bold = true;
+        toolLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+    }
+
     GameObject* result = UiChild(*panel, "ResultPanel");
     result->rectTransform().SetStretch({0, 0}, {1, 1});
     result->AddComponent<engine::Image>()->color = style::kShade;
@@ -185,13 +208,15 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     managers->AddComponent<GameManager>();
     AddErrorSinks(world);
     auto* match = managers->AddComponent<Multiplayer>();
-    // Online play has no transport in this build; its sends are only logged.
-    match->SetTransport(Multiplayer::Technology::Online, std::make_unique<SilentTransport>());
+    match->SetTransport(Multiplayer::Technology::Online, std::make_unique<OnlineTransport>());
     match->SetTransport(Multiplayer::Technology::Bluetooth, std::make_unique<BluetoothTransport>());
     match->SetTransport(Multiplayer::Technology::Wifi, std::make_unique<WifiP2pTransport>());
     managers->AddComponent<MultiplayerCommunication>();
     managers->AddComponent<Achievements>();
     managers->AddComponent<Leaderboard>();
+    // The service first, so it is there when the game's side asks for its check.
+    managers->AddComponent<platform::AnalyticsClient>();
+    managers->AddComponent<Analytics>();
 
     GameObject* board = sceneRoot->AddChild("Board");
     GameObject* dots = board->AddChild("Dots");
@@ -220,9 +245,16 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     gamePanel->Find("ResultPanel/RematchButton")->GetComponent<engine::Button>()->AddListener([] {
         if (GameUI* g = GameUI::Instance()) g->Rematch();
     });
+    gamePanel->Find("ToolBar/UndoButton")->GetComponent<engine::Button>()->AddListener([] {
+        if (GameUI* g = GameUI::Instance()) g->Undo();
+    });
+    gamePanel->Find("ToolBar/HintButton")->GetComponent<engine::Button>()->AddListener([] {
+        if (GameUI* g = GameUI::Instance()) g->Hint();
+    });
     BuildInfoScreens(ctx);
     BuildBluetoothScreen(ctx);
     BuildWifiScreen(ctx);
+    BuildOnlineScreen(ctx);
     BuildChat(ctx);
     BuildFeedbackScreen(ctx);
     BuildDialogs(ctx);
@@ -230,8 +262,11 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     BuildColorPicker(ctx);
     BuildMultiplayerColorPicker(ctx);
     BuildEffects(ctx);
+    BuildOnlineInvitationDialog(ctx);
     BuildGamesServiceScreens(ctx);
     BuildToast(ctx);
+    // The advertising service draws its own views, above every screen of the game.
+    sceneRoot->AddChild("AdsOverlay")->AddComponent<platform::HouseAdsClient>();
 
     gc->mGamePanel = gamePanel;
     gc->mDotsPanel = dots;

@@ -11,6 +11,8 @@
 #include "scene/SceneStyle.h"
 #include "scene/StackLayout.h"
 #include "scene/UiKit.h"
+#include "services/Ads.h"
+#include "services/Analytics.h"
 #include "ui/FeedbackUI.h"
 #include "ui/InfoUI.h"
 #include "ui/MainMenuUI.h"
@@ -72,6 +74,23 @@ void BuildSettings(SceneContext& ctx) {
     ui::Stretch(wifi->gameObject(), {0.5f, 0}, {1, 1}, 10, 0, 30, 0);
     wifi->SetIsOn(Config::IsOn(Config::WIFI), false);
     wifi->onValueChanged.push_back([](bool on) { platform::LocalWifiP2p::SetWifiEnabled(on); });
+
+    GameObject* usageRow = ui::Node(*rows, "UsageRow");
+    usageRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 150});
+    ui::Fill(*usageRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
+    engine::Toggle* usage = ui::ToggleRow(*usageRow, "UsageStatisticsToggle", "Share usage statistics");
+    ui::Stretch(usage->gameObject(), {0, 0}, {0.62f, 1}, 30, 0, 10, 0);
+    usage->SetIsOn(Analytics::SharingUsageStatistics(), false);
+    usage->onValueChanged.push_back([](bool on) { Analytics::SetSharingUsageStatistics(on); });
+    // House adverts need the maker's server; off, none fills and the banner goes at once.
+    engine::Toggle* adverts = ui::ToggleRow(*usageRow, "AdvertsToggle", "Adverts");
+    ui::Stretch(adverts->gameObject(), {0.62f, 0}, {1, 1}, 10, 0, 30, 0);
+    adverts->SetIsOn(Config::IsOn(Config::ADS), false);
+    adverts->onValueChanged.push_back([](bool on) {
+        Config::Set(Config::ADS, on ? "on" : "off");
+        Ads::ReloadAds();
+        if (on) Ads::ShowBanner();
+    });
 
     engine::Button* info = ui::TextButton(*rows, "InformationButton", "How to play", ui::ButtonStyle::Secondary, [] {
         if (InfoUI* i = InfoUI::Instance()) i->Show();

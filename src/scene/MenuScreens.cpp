@@ -121,7 +121,7 @@ void BuildMenuScreens(SceneContext& ctx) {
     signing->SetActive(false);
     signIn->SetActive(false);
 
-    // The game modes; those that networked play brings stay hidden until it does.
+    // The game modes.
     GameObject* menu = ui::Node(*panel, "MenuPanel");
     GameObject* buttons = ui::Node(*menu, "Buttons");
     buttons->AddComponent<StackLayout>()->spacing = 26;
@@ -130,16 +130,14 @@ void BuildMenuScreens(SceneContext& ctx) {
         const char* label;
         ui::ButtonStyle style;
         std::function<void()> onClick;
-        bool offered;
     };
-    for (Mode m : {Mode{"SingleplayerButton", "Play on this device", ui::ButtonStyle::Primary, Menu<&MainMenuUI::Singleplayer>(), true},
-                   Mode{"OnlineGameButton", "Play online", ui::ButtonStyle::Primary, Menu<&MainMenuUI::OnlineGame>(), false},
-                   Mode{"BluetoothButton", "Play over Bluetooth", ui::ButtonStyle::Primary, Menu<&MainMenuUI::BluetoothGame>(), true},
-                   Mode{"WifiButton", "Play over Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>(), true},
-                   Mode{"SettingsButton", "Settings", ui::ButtonStyle::Secondary, Menu<&MainMenuUI::Settings>(), true}}) {
+    for (Mode m : {Mode{"SingleplayerButton", "Play on this device", ui::ButtonStyle::Primary, Menu<&MainMenuUI::Singleplayer>()},
+                   Mode{"OnlineGameButton", "Play online", ui::ButtonStyle::Primary, Menu<&MainMenuUI::OnlineGame>()},
+                   Mode{"BluetoothButton", "Play over Bluetooth", ui::ButtonStyle::Primary, Menu<&MainMenuUI::BluetoothGame>()},
+                   Mode{"WifiButton", "Play over Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>()},
+                   Mode{"SettingsButton", "Settings", ui::ButtonStyle::Secondary, Menu<&MainMenuUI::Settings>()}}) {
         engine::Button* b = ui::TextButton(*buttons, m.name, m.label, m.style, m.onClick);
         b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 140});
-        b->gameObject().SetActive(m.offered);
     }
     // Room for all five modes. Upright the block stands on the icon row, so the menu's own
     // lift of its upper edge (portrait) never pushes it into the title.

@@ -173,12 +173,15 @@ Operations::Operations() {
         }));
     AddPlain<GameUI, &GameUI::Show>("GameUI.Show");
     AddPlain<GameUI, &GameUI::Rematch>("GameUI.Rematch");
+    AddPlain<GameUI, &GameUI::Undo>("GameUI.Undo");
+    AddPlain<GameUI, &GameUI::Hint>("GameUI.Hint");
     AddPlain<UIController, &UIController::OnBackButtonClicked>("UIController.OnBackButtonClicked");
     AddShellOperations();
     AddMatchOperations();
     AddBluetoothOperations();
     AddWifiOperations();
     AddGamesServiceOperations();
+    AddOnlineOperations();
 
     // The colour wheel. Show opens it as the setup screen does (the result is logged as
     // the "colorpicker" event when it closes); Pick takes the colour under a screen pixel.

@@ -27,6 +27,7 @@ private:
     void AddBluetoothOperations();  // the Bluetooth screen and bridge
     void AddWifiOperations();       // the Wi-Fi Direct screen and bridge
     void AddGamesServiceOperations();  // the games service's own screens and calls
+    void AddOnlineOperations();        // online play's screen and invitation dialog
     // An operation without arguments on a single-instance class.
     template <class T, void (T::*Method)()>
     void AddPlain(std::string name);

@@ -32,11 +32,13 @@ void BuildFeedbackScreen(SceneContext& ctx);   // the feedback form
 void BuildChat(SceneContext& ctx);             // the in-match chat, over the setup and game screens
 void BuildBluetoothScreen(SceneContext& ctx);  // the Bluetooth connection screen
 void BuildWifiScreen(SceneContext& ctx);       // the Wi-Fi Direct connection screen
+void BuildOnlineScreen(SceneContext& ctx);     // online play through the games service
 void BuildDialogs(SceneContext& ctx);          // quit-the-app, quit-to-menu, no-internet
 void BuildMatchDialogs(SceneContext& ctx);     // connection problem, host connection info
 void BuildColorPicker(SceneContext& ctx);      // the colour wheel
 void BuildMultiplayerColorPicker(SceneContext& ctx);  // the participant colour palette
 void BuildEffects(SceneContext& ctx);          // fireworks and decorations
+void BuildOnlineInvitationDialog(SceneContext& ctx);  // an invitation, over any screen
 void BuildGamesServiceScreens(SceneContext& ctx);  // the games service's client and its own screens
 void BuildToast(SceneContext& ctx);            // toasts, above everything
 

@@ -71,9 +71,21 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
     });
     layout.Add(&ai->gameObject(), Row(0.5f, 260, {860, 130}), Row(kLeft, 230, {780, 130}));
 
+    // The computer's level, shown only while the computer plays, right under its switch.
+    GameObject* levels = ui::Node(*single, "LevelToggleGroup");
+    auto* levelGroup = levels->AddComponent<engine::ToggleGroup>();
+    const char* levelTexts[] = {"Classic", "Hard", "Expert"};
+    const float levelEdges[] = {0, 0.36f, 0.655f, 1};  // "Classic" is the widest word
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto* t = ui::ToggleRow(*levels, std::string(levelTexts[i]) + "Toggle", levelTexts[i], levelGroup);
+        ui::Stretch(t->gameObject(), {levelEdges[i], 0}, {levelEdges[i + 1], 1}, 0, 0, 0, 0);
+        if (i == 0) t->SetIsOn(true, false);
+    }
+    layout.Add(levels, Row(0.5f, 395, {860, 100}), Row(kLeft, 360, {840, 100}));
+
     Text* startLabel = ui::Label(*single, "StartAsLabel", "Start as", 44, Text::Anchor::MiddleLeft);
     startLabel->color = style::kMutedInk;
-    layout.Add(&startLabel->gameObject(), Row(0.5f, 420, {860, 70}), Row(kLeft, 370, {780, 70}));
+    layout.Add(&startLabel->gameObject(), Row(0.5f, 505, {860, 55}), Row(kLeft, 480, {780, 60}));
     GameObject* groupObject = ui::Node(*single, "StartAsToggleGroup");
     auto* group = groupObject->AddComponent<engine::ToggleGroup>();
     auto* first = ui::ToggleRow(*groupObject, "FirstToggle", "First", group);
@@ -81,14 +93,14 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
     auto* second = ui::ToggleRow(*groupObject, "SecondToggle", "Second", group);
     ui::Stretch(second->gameObject(), {0.5f, 0}, {1, 1}, 10, 0, 0, 0);
     first->SetIsOn(true, false);
-    layout.Add(groupObject, Row(0.5f, 490, {860, 130}), Row(kLeft, 440, {780, 130}));
+    layout.Add(groupObject, Row(0.5f, 560, {860, 110}), Row(kLeft, 540, {780, 120}));
 
     Text* colours = ui::Label(*single, "PlayersLabel", "Players", 44, Text::Anchor::MiddleLeft);
     colours->color = style::kMutedInk;
-    layout.Add(&colours->gameObject(), Row(0.5f, 660, {860, 70}), Row(kRight, 10, {780, 70}));
+    layout.Add(&colours->gameObject(), Row(0.5f, 680, {860, 55}), Row(kRight, 10, {780, 70}));
     for (int n = 1; n <= 2; ++n) {
         std::string p = "Player" + std::to_string(n);
-        float top = 730 + static_cast<float>(n - 1) * 150, landscapeTop = 80 + static_cast<float>(n - 1) * 150;
+        float top = 740 + static_cast<float>(n - 1) * 135, landscapeTop = 80 + static_cast<float>(n - 1) * 150;
         Text* name = NameLabel(*single, p + "Name", n == 1 ? "You" : "AI");
         layout.Add(&name->gameObject(), Row(0.5f, top, {540, 130}, -160), Row(kRight, landscapeTop, {460, 130}, -160));
         GameObject* color = ColorButton(*single, p + "Color", Setup([n](GameSetupUI& s) { s.ChangePlayerColor(n); }));

@@ -3,9 +3,11 @@
 // saved colours, as the setup screen shows them.
 #pragma once
 
+#include "core/OpponentLevel.h"
+
 namespace quenlit {
 
 // Returns false (and starts nothing) when size is outside the board limits.
-bool StartSingleplayerGame(int size, bool ai, bool aiStarts);
+bool StartSingleplayerGame(int size, bool ai, bool aiStarts, OpponentLevel level = OpponentLevel::Classic);
 
 }  // namespace quenlit

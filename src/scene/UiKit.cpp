@@ -89,6 +89,15 @@ engine::Button* TextButton(GameObject& parent, const std::string& name, const st
     return b;
 }
 
+GameObject* ButtonPair(GameObject& parent, const std::string& leftName, const std::string& leftLabel, ButtonStyle leftStyle,
+                       std::function<void()> left, const std::string& rightName, const std::string& rightLabel, ButtonStyle rightStyle,
+                       std::function<void()> right) {
+    GameObject* row = Node(parent, "Buttons");
+    Stretch(TextButton(*row, leftName, leftLabel, leftStyle, std::move(left))->gameObject(), {0, 0}, {0.5f, 1}, 0, 0, 18, 0);
+    Stretch(TextButton(*row, rightName, rightLabel, rightStyle, std::move(right))->gameObject(), {0.5f, 0}, {1, 1}, 18, 0, 0, 0);
+    return row;
+}
+
 engine::Button* IconButton(GameObject& parent, const std::string& name, const std::string& glyph, std::function<void()> onClick) {
     GameObject* go = Node(parent, name);
     Fill(*go, style::kSecondary, engine::Image::Shape::Circle);

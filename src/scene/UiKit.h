@@ -49,6 +49,11 @@ enum class ButtonStyle { Primary, Secondary, Danger, Flat };
 // A rounded button with a "Text" child; `onClick` may be empty (wired later).
 engine::Button* TextButton(GameObject& parent, const std::string& name, const std::string& label, ButtonStyle style = ButtonStyle::Primary,
                            std::function<void()> onClick = {});
+// "Buttons": two buttons side by side filling it, the first on the left (place the row
+// yourself).
+GameObject* ButtonPair(GameObject& parent, const std::string& leftName, const std::string& leftLabel, ButtonStyle leftStyle,
+                       std::function<void()> left, const std::string& rightName, const std::string& rightLabel, ButtonStyle rightStyle,
+                       std::function<void()> right);
 // A round icon-like button whose first child is an image (its "icon").
 engine::Button* IconButton(GameObject& parent, const std::string& name, const std::string& glyph, std::function<void()> onClick = {});
 // The same round button showing a picture: its first child "Icon" is an image whose

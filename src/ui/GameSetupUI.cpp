@@ -137,6 +137,8 @@ void GameSetupUI::Show() {
         gc->SetBoardSize(std::clamp(size, GameController::BOARD_MIN_SIZE, GameController::BOARD_MAX_SIZE));
         if (engine::Toggle* ai = ToggleAt("SingleplayerPanel/AIToggle"))
             ai->SetIsOn(Prefs::Load(PREF_AI_TOGGLE_IS_ON, PREF_AI_TOGGLE_IS_ON_DEFAULT) == 1, false);
+        const OpponentLevel level = OpponentLevelFromInt(Prefs::Load(PREF_OPPONENT_LEVEL, PREF_OPPONENT_LEVEL_DEFAULT));
+        if (engine::Toggle* t = ToggleAt(LevelTogglePath(level).c_str())) t->SetIsOn(true, false);
         AIToggleChanged();
         for (int n = 1; n <= 2; ++n) {
             engine::Color c = StoredPlayerColor(n);
@@ -155,6 +157,19 @@ void GameSetupUI::AIToggleChanged() {
     if (GameController* gc = GameController::Instance()) gc->SetAIActive(on);
     SetPlayerName(1, on ? "You" : "Player 1");
     SetPlayerName(2, on ? "AI" : "Player 2");
+    // The level means something only against the computer.
+    if (engine::GameObject* levels = Find("SingleplayerPanel/LevelToggleGroup")) levels->SetActive(on);
+}
+
+std::string GameSetupUI::LevelTogglePath(OpponentLevel level) {
+    static constexpr const char* kToggles[] = {"ClassicToggle", "HardToggle", "ExpertToggle"};
+    return std::string("SingleplayerPanel/LevelToggleGroup/") + kToggles[static_cast<int>(level)];
+}
+
+OpponentLevel GameSetupUI::ChosenLevel() const {
+    for (OpponentLevel l : {OpponentLevel::Hard, OpponentLevel::Expert})
+        if (engine::Toggle* t = ToggleAt(LevelTogglePath(l).c_str()); t && t->isOn()) return l;
+    return OpponentLevel::Classic;
 }
 
 void GameSetupUI::Play() {
@@ -162,6 +177,7 @@ void GameSetupUI::Play() {
     if (!gc) return;
     engine::Toggle* second = ToggleAt("SingleplayerPanel/StartAsToggleGroup/SecondToggle");
     engine::Toggle* ai = ToggleAt("SingleplayerPanel/AIToggle");
+    gc->opponentLevel = ChosenLevel();
     gc->StartSingleplayerGame(gc->boardSize(), ai && ai->isOn(), second && second->isOn(), gc->playersColor);
 }
 

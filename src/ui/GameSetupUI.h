@@ -1,5 +1,5 @@
 // The screen between the menu and the board. On one device it offers the board size,
-// the computer opponent, who moves first and the players' colours, remembers every
+// the computer opponent and its level, who moves first and the players' colours, remembers every
 // choice across restarts and starts the game with Play. For a networked match it shows
 // the participants, negotiates a board size with the peer and reports Ready.
 #pragma once
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OpponentLevel.h"
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
 #include "multiplayer/SetupView.h"
@@ -78,6 +79,9 @@ private:
     engine::Image* ColorImage(const char* group, int player) const;
     void SetText(const std::string& path, const std::string& text);
     engine::Toggle* ToggleAt(const char* path) const;
+    // The level toggle's path under panel, and the level whose toggle is on.
+    static std::string LevelTogglePath(OpponentLevel level);
+    OpponentLevel ChosenLevel() const;
 
     engine::Slider* mSlider = nullptr;
 };

@@ -5,10 +5,14 @@
 #include "core/EventHandler.h"
 #include "core/GameController.h"
 #include "engine/Canvas.h"
+#include "core/HardOpponent.h"
+#include "core/Side.h"
+#include "engine/SpriteRenderer.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
+#include "services/Ads.h"
 #include "ui/UIController.h"
 #include "util/ScreenUtil.h"
 
@@ -26,6 +30,63 @@ void GameUI::Show() {
     Layout();
     if (auto* ui = UIController::Instance()) ui->ShowPanel(panel);
     if (engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr) rp->SetActive(false);
+    LayoutToolBar();
+}
+
+void GameUI::Undo() {
+    if (GameController* gc = GameController::Instance()) gc->Undo();
+}
+
+void GameUI::Hint() {
+    GameController* gc = GameController::Instance();
+    if (!gc || gc->gameType != GameController::GameType::Singleplayer || !gc->AIActive || gc->gameState != GameController::GameState::Running ||
+        gc->currentPlayer != 0 || gc->ignoreInput)
+        return;
+    ClearHint();
+    const int id = HardMove(gc->board());
+    Side* s = gc->side(id);
+    if (!s) return;
+    world().Log("hint", {{"id", id}});
+    if (!s->sprite) return;
+    mHintSide = id;
+    mHintMoves = gc->moves().size();
+    mHintUnderColor = s->sprite->color;
+    engine::Color mark = gc->playersColor[0];
+    mark.a = 0.45f;
+    s->sprite->color = mark;
+}
+
+void GameUI::ClearHint() {
+    GameController* gc = GameController::Instance();
+    Side* s = gc && mHintSide >= 0 ? gc->side(mHintSide) : nullptr;
+    if (s && s->sprite && !s->clicked()) s->sprite->color = mHintUnderColor;
+    mHintSide = -1;
+}
+
+void GameUI::Update() {
+    ShowTurn(false);
+    const GameController* gc = GameController::Instance();
+    // Any side drawn, undone or a new board ends the hint.
+    if (mHintSide >= 0 && (!gc || gc->moves().size() != mHintMoves || gc->gameState != GameController::GameState::Running)) ClearHint();
+    // A finished game's result card stands where the tools were; the next Show brings them back.
+    if (gc && gc->gameState == GameController::GameState::Ended)
+        if (engine::GameObject* tools = panel ? panel->Find("ToolBar") : nullptr; tools && tools->activeSelf()) tools->SetActive(false);
+}
+
+void GameUI::LayoutToolBar() {
+    engine::GameObject* tools = panel ? panel->Find("ToolBar") : nullptr;
+    if (!tools) return;
+    // Networked games have no way back: every device would have to agree.
+    const GameController* gc = GameController::Instance();
+    tools->SetActive(gc && gc->gameType == GameController::GameType::Singleplayer);
+    if (engine::GameObject* hint = tools->Find("HintButton")) hint->SetActive(gc && gc->AIActive);
+    // It sits above a banner, so the banner never covers it.
+    float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
+    float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / scaler : 0.0f;
+    engine::RectTransform& rt = tools->rectTransform();
+    const float height = rt.offsetMax.y - rt.offsetMin.y;
+    rt.offsetMin = {0, lift};
+    rt.offsetMax = {0, lift + height};
 }
 
 void GameUI::Rematch() {
@@ -48,7 +109,6 @@ void GameUI::HandleScreenOrientationChanged() {
     ShowTurn(true);
 }
 
-void GameUI::Update() { ShowTurn(false); }
 
 void GameUI::ShowTurn(bool snap) {
     engine::GameObject* bar = panel && panel->activeInHierarchy() ? panel->Find("Panel") : nullptr;
@@ -90,6 +150,7 @@ void GameUI::ShowTurn(bool snap) {
 
 void GameUI::Layout() {
     LayoutResult();
+    LayoutToolBar();
     engine::GameObject* bar = panel ? panel->Find("Panel") : nullptr;
     if (!bar) return;
     // Phones narrower than 600 px held upright keep the bar clear of the status area.

@@ -1,8 +1,12 @@
 // The screen around the board: the top bar of names, score and turn line (written by the
-// game controller) and the result panel with its rematch button.
+// game controller), the result panel with its rematch button, and in one-device games a
+// tool bar under the board with the undo and hint controls.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/Behaviour.h"
+#include "engine/Math.h"
 
 namespace engine {
 class GameObject;
@@ -24,11 +28,16 @@ public:
     void OnDisable() override;
     void Start() override;
     // Each name in its player's colour; the one whose turn it is stands out and a marker
-    // in that colour slides under it.
+    // in that colour slides under it. A hint ends with the next side drawn.
     void Update() override;
 
     void Show();
     void Rematch();
+    // The tool bar's undo (one-device games only).
+    void Undo();
+    // Against the computer, on the person's turn: marks (does not draw) the side Hard
+    // would choose and logs it; the mark goes with the next side drawn.
+    void Hint();
 
     engine::GameObject* panel = nullptr;
 
@@ -37,8 +46,13 @@ private:
     void Layout();
     void LayoutResult();
     void ShowTurn(bool snap);
+    void LayoutToolBar();
+    void ClearHint();
 
     int mMarkedPlayer = -1;  // whose name the marker sits under; -1 before a game
+    int mHintSide = -1;               // the side marked, or -1
+    std::size_t mHintMoves = 0;       // sides drawn when it was marked
+    engine::Color mHintUnderColor{};  // its colour before the mark
 };
 
 }  // namespace quenlit

@@ -9,6 +9,7 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
+#include "multiplayer/OnlineGame.h"
 #include "platform/AndroidActivity.h"
 #include "platform/AndroidIntent.h"
 #include "platform/AndroidJavaClass.h"
@@ -20,6 +21,7 @@
 #include "util/Error.h"
 #include "ui/GameManager.h"
 #include "ui/GameSetupUI.h"
+#include "ui/OnlineGameUI.h"
 #include "ui/SettingsUI.h"
 #include "ui/Toast.h"
 #include "ui/UIController.h"
@@ -44,6 +46,8 @@ void MainMenuUI::OnDisable() {
 }
 
 void MainMenuUI::Start() {
+    // Online play starts its silent sign-in on first use, when the player was signed in last time.
+    quenlit::OnlineGame::Instance();
     if (GameController* gc = GameController::Instance(); gc && !gc->sound()) ShowSoundSprite(false);
     if (engine::GameObject* fb = Child("FBPanel")) fb->SetActive(false);
     HandleScreenOrientationChanged();
@@ -62,11 +66,11 @@ void MainMenuUI::Singleplayer() {
     if (GameSetupUI* setup = GameSetupUI::Instance()) setup->Show();
 }
 
-// The networked modes choose their technology here. Bluetooth and Wi-Fi Direct open their
-// screens; online play's screen is still to come, and until then the menu stays put.
+// The networked modes choose their technology here and open their screens.
 void MainMenuUI::OnlineGame() {
     if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Multiplayer);
     if (Multiplayer* mp = Multiplayer::Instance()) mp->technology = Multiplayer::Technology::Online;
+    if (OnlineGameUI* screen = OnlineGameUI::Instance()) screen->Show();
 }
 
 void MainMenuUI::BluetoothGame() {
@@ -106,9 +110,11 @@ void MainMenuUI::SetSignInBusy(bool busy) {
     if (auto* b = button->GetComponent<engine::Button>()) b->interactable = !busy;
 }
 
-// The interactive sign-in belongs to the games service, which comes with online play;
-// the button shows that it is busy until the service reports the connection.
-void MainMenuUI::OnlineGameSignIn() { SetSignInBusy(true); }
+// The button shows that it is busy until the service reports the connection.
+void MainMenuUI::OnlineGameSignIn() {
+    quenlit::OnlineGame::Instance().Authenticate(false);
+    SetSignInBusy(true);
+}
 
 void MainMenuUI::HandlePlayServicesConnectionChange(bool connected) {
     engine::GameObject* button = Child("SignInButton");

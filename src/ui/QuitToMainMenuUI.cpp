@@ -39,7 +39,7 @@ void QuitToMainMenuUI::QuitToMainMenu() {
         menu->Show();
     }
     // Shows a full-screen advert now, if one is loaded.
-    StartCoroutine(Ads::ShowInterstitialAd(0));
+    Ads::ShowInterstitialAd();
     if (state != GameController::GameState::Ended)
         Analytics::LogEvent(type == GameController::GameType::Singleplayer ? "Singleplayer" : "Multiplayer", "QuitToMainMenu", "");
     if (gc) gc->Clear();

@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/Toggle.h"
 #include "engine/World.h"
+#include "services/Analytics.h"
 #include "ui/UIController.h"
 
 namespace quenlit {
@@ -17,6 +18,8 @@ void SettingsUI::Show() {
     engine::GameObject* go = panel ? panel->FindDeep("SoundToggle") : nullptr;
     auto* sound = go ? go->GetComponent<engine::Toggle>() : nullptr;
     if (GameController* gc = GameController::Instance(); sound && gc) sound->SetIsOn(gc->sound(), false);
+    engine::GameObject* usageObject = panel ? panel->FindDeep("UsageStatisticsToggle") : nullptr;
+    if (auto* usage = usageObject ? usageObject->GetComponent<engine::Toggle>() : nullptr) usage->SetIsOn(Analytics::SharingUsageStatistics(), false);
     if (UIController* ui = UIController::Instance()) ui->ShowPanel(panel);
 }
 

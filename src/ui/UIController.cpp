@@ -7,9 +7,12 @@
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "multiplayer/Chat.h"
 #include "multiplayer/Multiplayer.h"
 #include "multiplayer/MultiplayerColorPicker.h"
+#include "multiplayer/OnlineGame.h"
 #include "platform/gamesservice/GamesService.h"
+#include "platform/ads/AdsSdk.h"
 #include "services/Ads.h"
 #include "ui/ColorPicker.h"
 #include "ui/FeedbackUI.h"
@@ -17,6 +20,8 @@
 #include "ui/GameSetupUI.h"
 #include "ui/InfoUI.h"
 #include "ui/MainMenuUI.h"
+#include "ui/OnlineGameInvitationUI.h"
+#include "ui/OnlineGameUI.h"
 #include "ui/QuitGameUI.h"
 #include "ui/QuitToMainMenuUI.h"
 #include "ui/SettingsUI.h"
@@ -106,6 +111,8 @@ void UIController::GoToMainMenu() {
 // The first rule that matches applies.
 void UIController::OnBackButtonClicked() {
     // The games service's screens sit over everything, the pickers included.
+    // An interstitial advert takes the back key first: it closes, nothing under it reacts.
+    if (platform::AdsSdk* ads = platform::AdsSdk::Instance(); ads && ads->OnBackKey()) return;
     if (platform::GamesService* service = platform::GamesService::Instance(); service && service->OnBackKey()) return;
     // The pickers and the feedback form sit over a screen the rules below would leave;
     // closing them first keeps an overlay from staying behind over the next screen.
@@ -137,7 +144,8 @@ void UIController::OnBackButtonClicked() {
         return;
     }
     if (BackOnOnlineGameScreen()) return;
-    if (InvitationDialogOpen()) return;
+    // The invitation waits for an answer.
+    if (OnlineGameInvitationUI* invitation = OnlineGameInvitationUI::Instance(); invitation && invitation->isOpen()) return;
     if (gc && gc->gameState == GameController::GameState::Running) {
         if (quitToMenu) quitToMenu->Show();
         return;
@@ -166,11 +174,27 @@ void UIController::OnBackButtonClicked() {
     if (quitGame) quitGame->Show();
 }
 
+bool UIController::BackOnOnlineGameScreen() {
+    OnlineGameUI* screen = OnlineGameUI::Instance();
+    if (!screen || !screen->isOpen()) return false;
+    Multiplayer* mp = Multiplayer::Instance();
+    if (screen->IsChildOpen("ClientInfoPanel")) {
+        if (QuitToMainMenuUI* quitToMenu = QuitToMainMenuUI::Instance()) quitToMenu->Show();
+    } else if (mp && mp->state != Multiplayer::State::LeavingMatch &&
+               (screen->IsChildOpen("ConnectingPanel") || screen->IsChildOpen("InfoPanel"))) {
+        // Something is under way: back gives it up rather than leave the screen.
+        OnlineGame::Instance().LeaveRoom();
+    } else {
+        GoToMainMenu();
+    }
+    return true;
+}
+
 void UIController::HandleAdBannerVisibilityChange() {
     // Overlays that sit at the bottom of the screen end above the banner.
     float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / canvasScaler() : 0.0f;
     if (Toast* toast = Toast::Instance(); toast && toast->panel) toast->panel->rectTransform().offsetMin = {0, lift};
-    // The chat panel joins here when networked play brings it.
+    if (Chat* chat = Chat::Instance(); chat && chat->panel) chat->panel->rectTransform().offsetMin = {0, lift};
 }
 
 float UIController::canvasScaler() const { return canvas ? canvas->scaleFactor() : 1.0f; }

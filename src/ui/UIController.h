@@ -54,10 +54,8 @@ public:
 private:
     void HandleAdBannerVisibilityChange();
     void GoToMainMenu();
-    // Screens and dialogs that later parts of the game bring. Until they exist they count
-    // as closed, and these answer false (the back key was not theirs).
-    bool BackOnOnlineGameScreen() { return false; }
-    bool InvitationDialogOpen() const { return false; }
+    // The online play screen's back rule; false when that screen is not open.
+    bool BackOnOnlineGameScreen();
 
     engine::GameObject* mActivePanel = nullptr;
     bool mStartedUp = false;

@@ -63,6 +63,9 @@ const std::vector<Config::Setting>& Config::All() {
         {ACHIEVEMENT_10, "achievement_the_brain", K::Name, 0, ID_BYTES, "achievement unlocked by the 10th one-device win in a row"},
         {LEADERBOARD_ONLINE_GAME, "leaderboard_online_game", K::Name, 0, ID_BYTES, "leaderboard of networked games (3 points a win, 1 a draw)"},
         {LEADERBOARD_SINGLEPLAYER, "leaderboard_singleplayer", K::Name, 0, ID_BYTES, "leaderboard of one-device games (3 points a win, 1 a draw)"},
+        {ADS, "on", K::OnOff, 0, 0, "house adverts from the endpoint's /ads routes (off: no advert ever fills, for games run without the server)"},
+        {ADS_BANNER_UNIT, "quenlit-banner-bottom", K::Text, 0, 128, "ad unit id sent with each banner request"},
+        {ADS_INTERSTITIAL_UNIT, "quenlit-interstitial", K::Text, 0, 128, "ad unit id sent with each interstitial request"},
     };
     return settings;
 }

@@ -81,6 +81,9 @@ public:
     static constexpr const char* ACHIEVEMENT_10 = "achievement-10";
     static constexpr const char* LEADERBOARD_ONLINE_GAME = "leaderboard-online-game";
     static constexpr const char* LEADERBOARD_SINGLEPLAYER = "leaderboard-singleplayer";
+    static constexpr const char* ADS = "ads";
+    static constexpr const char* ADS_BANNER_UNIT = "ads-banner-unit";
+    static constexpr const char* ADS_INTERSTITIAL_UNIT = "ads-interstitial-unit";
 
 private:
     static const Setting* Find(const std::string& name);

@@ -19,6 +19,10 @@ inline constexpr int PREF_SINGLEPLAYER_BOARD_SIZE_DEFAULT = 5;
 inline constexpr const char* PREF_AI_TOGGLE_IS_ON = "ai_toggle_is_on";
 inline constexpr int PREF_AI_TOGGLE_IS_ON_DEFAULT = 1;
 
+// The computer opponent's level last played (int: 0 Classic, 1 Hard, 2 Expert).
+inline constexpr const char* PREF_OPPONENT_LEVEL = "opponent_level";
+inline constexpr int PREF_OPPONENT_LEVEL_DEFAULT = 0;
+
 // The colours of the two players in a one-device game (float channels, 0 to 1).
 inline constexpr const char* PREF_SINGLEPLAYER_PLAYER_1_COLOR_R = "singleplayer_player_1_color_r";
 inline constexpr const char* PREF_SINGLEPLAYER_PLAYER_1_COLOR_G = "singleplayer_player_1_color_g";
@@ -93,6 +97,10 @@ inline constexpr int PREF_SINGLEPLAYER_LEADERBOARD_SCORE_DEFAULT = 0;
 // Whether the last games-service sign-in succeeded, so start-up signs in silently (int 1/0).
 inline constexpr const char* PREF_GOOGLE_PLUS_AUTO_SIGN_IN = "google_plus_auto_sign_in";
 inline constexpr int PREF_GOOGLE_PLUS_AUTO_SIGN_IN_DEFAULT = 0;
+
+// The player's "Share usage statistics" switch (bool): off, no usage event is kept or sent.
+inline constexpr const char* PREF_SHARE_USAGE_STATISTICS = "share_usage_statistics";
+inline constexpr bool PREF_SHARE_USAGE_STATISTICS_DEFAULT = true;
 
 // Error reports not yet sent: "script,method,message" joined by ';' (string).
 inline constexpr const char* PREF_ERROR = "error";

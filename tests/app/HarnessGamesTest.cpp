@@ -27,8 +27,8 @@ protected:
     }
     // Plays one game to its end; the person's sides are picked by a seeded generator
     // and sent as touches at the side's place on screen.
-    void PlayGame(int size, bool ai, bool aiStarts, std::uint32_t& seed) {
-        Run("game size=" + std::to_string(size) + " ai=" + (ai ? "on" : "off") + " aistarts=" + (aiStarts ? "on" : "off"));
+    void PlayGame(int size, bool ai, bool aiStarts, std::uint32_t& seed, const std::string& level = "") {
+        Run("game size=" + std::to_string(size) + " ai=" + (ai ? "on" : "off") + " aistarts=" + (aiStarts ? "on" : "off") + level);
         engine::World::Scope scope(world);
         GameController* gc = GameController::Instance();
         for (int guard = 0; guard < 20000 && gc->gameState == GameController::GameState::Running; ++guard) {
@@ -104,6 +104,28 @@ TEST_F(HarnessGamesTest, ALongScriptHoldsOnlyTheEventsUntilCanStillSee) {
     Run("until ev=side id=4 timeout=0");  // the previous command's events are still there
 }
 
+TEST_F(HarnessGamesTest, TheStrongerLevelsPlayWholeGamesToTheirResult) {
+    std::uint32_t seed = 777;
+    for (const char* level : {"hard", "expert"}) {
+        for (int size : {2, 4, 15}) {
+            SCOPED_TRACE(testing::Message() << level << " " << size);
+            events.clear();
+            PlayGame(size, true, size % 2 == 1, seed, std::string(" level=") + level);
+            engine::World::Scope scope(world);
+            EXPECT_EQ(GameController::Instance()->opponentLevel, *ParseOpponentLevel(level));
+            int boxes = 0;
+            for (const engine::LogEvent& e : events) boxes += e.ev == "box";
+            EXPECT_EQ(boxes, size * size);
+            int results = 0;
+            for (const engine::LogEvent& e : events) results += e.ev == "result";
+            EXPECT_EQ(results, 1);
+        }
+    }
+    Run("game size=3 ai=on");
+    engine::World::Scope scope(world);
+    EXPECT_EQ(GameController::Instance()->opponentLevel, OpponentLevel::Classic) << "classic when absent";
+}
+
 TEST_F(HarnessGamesTest, BadLinesAreClearErrors) {
     Run("game size=3");
     world.root().AddChild("A")->AddChild("Twin");
@@ -113,7 +135,7 @@ TEST_F(HarnessGamesTest, BadLinesAreClearErrors) {
         const char* says;
     };
     for (Case c : {Case{"jump 3", "unknown command"}, Case{"side 99", "no such side"}, Case{"side x", "side id"},
-                   Case{"game size=16", "2 to 15"}, Case{"game size=1", "2 to 15"}, Case{"game ai=maybe", "on or off"},
+                   Case{"game size=16", "2 to 15"}, Case{"game size=1", "2 to 15"}, Case{"game ai=maybe", "on or off"}, Case{"game level=master", "classic, hard or expert"},
                    Case{"tap NoSuchThing", "no active object"}, Case{"tap Twin", "matches 2 objects"}, Case{"call Nobody.Nothing", "unknown operation"},
                    Case{"call GameUI.Rematch now", "takes no arguments"}, Case{"call GameController.OpponentSideClick x", "one side id"},
                    Case{"wait -1", "seconds"}, Case{"frames many", "whole number"}, Case{"key enter", "key back"}, Case{"until player=1", "ev=NAME"},

@@ -23,6 +23,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "scene/GameScene.h"
+#include "util/Config.h"
 
 namespace quenlit {
 namespace {
@@ -52,8 +53,14 @@ protected:
         fs::create_directories(dir);
         ::setenv("SDL_VIDEODRIVER", "dummy", 0);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // Adverts that answer in wall time would part the two logs; off, none ever fills,
+        // a frame after each request.
+        Config::Set(Config::ADS, "off");
     }
-    ~JournalTest() override { fs::remove_all(dir); }
+    ~JournalTest() override {
+        Config::ResetToDefaults();
+        fs::remove_all(dir);
+    }
 
     // SDL events to push before the frame of that number.
     using Plan = std::map<int, std::vector<SDL_Event>>;

@@ -119,18 +119,20 @@ TEST_F(BoardTest, TheBoardFillsTheSpaceBelowTheTopBarWhateverTheScreensShape) {
         engine::Camera* cam = engine::Camera::main();
         engine::Rect bar = engine::ScreenRectOf(*gc->mGamePanel->Find("Panel"));
         float top = bar.y + bar.h;
+        // A one-device game's tool bar takes the bottom strip.
+        const float bottom = engine::ScreenRectOf(*gc->mGamePanel->Find("ToolBar")).y;
         engine::Vec2 first = cam->WorldToScreenPoint(gc->mDotsPanel->GetChild(0)->WorldPosition());
         engine::Vec2 last = cam->WorldToScreenPoint(gc->mDotsPanel->GetChild(gc->mDotsPanel->childCount() - 1)->WorldPosition());
         EXPECT_GE(first.x, 0);
         EXPECT_GE(first.y, top);
         EXPECT_LE(last.x, c.w);
-        EXPECT_LE(last.y, c.h);
+        EXPECT_LE(last.y, bottom);
         float across = last.x - first.x, down = last.y - first.y;
-        float fill = std::max(across / static_cast<float>(c.w), down / (static_cast<float>(c.h) - top));
+        float fill = std::max(across / static_cast<float>(c.w), down / (bottom - top));
         EXPECT_GT(fill, 0.75f);  // the margin beside the dots weighs most on a 2x2 board
         // Centred in that space.
         EXPECT_NEAR((first.x + last.x) / 2, engine::Narrow<float>(c.w) / 2.0f, 1.0f);
-        EXPECT_NEAR((first.y + last.y) / 2, (top + engine::Narrow<float>(c.h)) / 2.0f, 1.0f);
+        EXPECT_NEAR((first.y + last.y) / 2, (top + bottom) / 2.0f, 1.0f);
     }
     // A resized window places the camera again.
     world.screen().width = 300;

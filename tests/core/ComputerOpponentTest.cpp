@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/ChainAnalysis.h"
+#include "core/ExpertOpponent.h"
+#include "core/HardOpponent.h"
 #include "support/GameFixture.h"
 
 namespace quenlit::test {
@@ -136,6 +139,42 @@ TEST_F(ComputerOpponentTest, ARematchStartsCleanWithTheComputerFirstAgain) {
     ASSERT_FALSE(analytics.empty());
     EXPECT_EQ(engine::ValueText(*analytics.back().Find("name")), "Singleplayer");
     EXPECT_EQ(engine::ValueText(*analytics.back().Find("param")), "Rematch");
+}
+
+TEST_F(ComputerOpponentTest, EachLevelPlaysItsOwnChoiceAQuarterSecondAfterItsTurnBegins) {
+    static ExpertOpponent expert;
+    struct Case {
+        OpponentLevel level;
+        int (*choice)(const Board&);
+    };
+    const Case cases[] = {
+        {OpponentLevel::Classic, [](const Board& b) { return ComputerMove(b, StartSide::TopLeft); }},
+        {OpponentLevel::Hard, [](const Board& b) { return HardMove(b); }},
+        {OpponentLevel::Expert, [](const Board& b) { return expert.Move(b); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(OpponentLevelName(c.level));
+        Start(3, /*ai=*/true);
+        gc->opponentLevel = c.level;
+        // The top row has a drawn side in every box, two in the corner one: Classic's
+        // next fresh box is below that corner and its top side hands the corner over.
+        Draw({0, 3, 1, 2});
+        gc->side(23)->OnClick();  // bottom right: Classic scans from the top left
+        const double clickedAt = world.time();
+        const Board afterClick = gc->board();
+        Frames(14);
+        EXPECT_EQ(DrawnSideIds().back(), 23) << "nothing before the wait ends";
+        Frames(1);
+        ASSERT_EQ(DrawnSideIds().size(), 6u);
+        EXPECT_EQ(DrawnSideIds().back(), c.choice(afterClick));
+        EXPECT_NEAR(Events("side").back().t - clickedAt, 0.25, 1e-9);
+        if (c.level == OpponentLevel::Classic) {
+            EXPECT_EQ(DrawnSideIds().back(), 7);
+        } else if (c.level == OpponentLevel::Hard) {
+            EXPECT_TRUE(IsSafeSide(afterClick, DrawnSideIds().back()));
+        }
+        events.clear();
+    }
 }
 
 }  // namespace

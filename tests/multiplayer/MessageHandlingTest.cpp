@@ -206,6 +206,8 @@ TEST_F(MatchMessageHandlingTest, TheLastReadyPeerStartsTheGameWithoutAToastAndAn
 }
 
 TEST_F(MatchMessageHandlingTest, MessagesNamingUnknownParticipantsOrMeAreReportedNotApplied) {
+    // Bob is ready, so a notice that made me ready would start the game.
+    dev.mp().OnParticipantReady(CLIENT);
     struct Case {
         int type;
         std::string payload;
@@ -213,7 +215,8 @@ TEST_F(MatchMessageHandlingTest, MessagesNamingUnknownParticipantsOrMeAreReporte
     } cases[] = {
         {M::TYPE_PARTICIPANT_READY, Pi("ZZ"), {"participant-null", "ParticipantReady-participant-null"}},
         {M::TYPE_REMATCH_REQUEST, Pi("ZZ"), {"participant-null", "RematchRequest-participant-null"}},
-        {M::TYPE_PARTICIPANT_READY, Pi(HOST), {"participant-null", "ParticipantReady-participant-null"}},
+        {M::TYPE_PARTICIPANT_READY, Pi(HOST), {"ParticipantReady-names-this-device"}},
+        {M::TYPE_REMATCH_REQUEST, Pi(HOST), {"RematchRequest-names-this-device"}},
         {M::TYPE_PARTICIPANT_NAME, Pi("ZZ") + "<pn>Eve</pn>", {"participant-null"}},
         {M::TYPE_PARTICIPANT_NAME, Pi(HOST) + "<pn>Eve</pn>", {"participant-null"}},
         {M::TYPE_PARTICIPANT_SELECTED_PLAYER_ID, Pi("ZZ") + "<pspi>2</pspi><pci>30</pci>", {"participant-null", "participant-null"}},
@@ -227,6 +230,7 @@ TEST_F(MatchMessageHandlingTest, MessagesNamingUnknownParticipantsOrMeAreReporte
     }
     EXPECT_EQ(dev.me().name, "Ann");
     EXPECT_FALSE(dev.me().readyToPlay);
+    EXPECT_NE(dev.gc().gameState, GameController::GameState::Running);
     EXPECT_EQ(dev.mp().participants().size(), 1u);
     EXPECT_FALSE(Left());
 }

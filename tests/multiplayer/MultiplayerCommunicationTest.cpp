@@ -314,6 +314,26 @@ TEST(MultiplayerCommunicationTest, RelayTakenAsConfirmedAtTimeOutEndsTheRelay) {
     EXPECT_EQ(d.mp->state, Multiplayer::State::Connected);
 }
 
+TEST(MultiplayerCommunicationTest, AClientWhoConfirmedAndLeftDoesNotHoldUpAMessageTheOthersConfirmed) {
+    Server d({{A, "Alice"}, {B, "Bob"}});
+    d.mc->SendMessageToAll(34, {{"sdi", "21"}});
+    d.Receive(A, Confirm(1, HOST));
+    d.Frames(1);
+    d.mp->OnParticipantDisconnected(A);  // queues the type 7 behind the side
+    d.Receive(B, Confirm(1, HOST));
+    std::size_t mark = d.Mark();
+    d.Frames(1);
+    EXPECT_EQ(d.Sends(mark), (std::vector<Sent>{{"all", "<m><_i>2</_i><_t>7</_t><pi>11:11:11:11:11:11</pi></m>"}}));
+
+    // Nor at a time-out: Bob is all there is left to wait for.
+    d.Receive(B, Confirm(2, HOST));
+    d.Seconds(3.2);
+    EXPECT_TRUE(d.mc->lastMessageConfirmed());
+    EXPECT_TRUE(d.ErrorCodes().empty());
+    EXPECT_EQ(d.DialogText(), std::nullopt);
+    EXPECT_EQ(d.mp->state, Multiplayer::State::Connected);
+}
+
 TEST(MultiplayerCommunicationTest, MessageQueuedForAParticipantWhoLeftDoesNotHoldUpTheQueue) {
     Server d({{A, "Alice"}, {B, "Bob"}});
     d.Peer(B)->status = Status::Disconnected;

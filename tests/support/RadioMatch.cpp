@@ -1,5 +1,6 @@
 #include "support/RadioMatch.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -28,7 +29,11 @@ bool RadioMatch::Fail(const std::string& why) {
 }
 
 bool RadioMatch::Wait(const std::function<bool()>& done, double limit, const std::string& why) {
-    if (net->Until(done, limit)) return true;
+    const double start = net->seconds;
+    const bool reached = net->Until(done, limit);
+    double& longest = slowest[phase];
+    longest = std::max(longest, net->seconds - start);
+    if (reached) return true;
     if (failure.empty()) timedOut = true;
     return Fail(why);
 }

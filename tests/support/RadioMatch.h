@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,13 +24,18 @@ public:
     static constexpr const char* CLIENT = "0A:00:00:00:00:02";
     static constexpr const char* THIRD = "0A:00:00:00:00:03";
 
-    // Simulated seconds each phase may take before the match counts as stuck.
+    // Simulated seconds each phase may take before the match counts as stuck. A freeze
+    // never ends; a slow phase does. At 25% loss and 25% copies one exchange (a message
+    // and its confirmation) fails about a third of the time and is tried again 3 s later,
+    // and a phase can hold a few exchanges in a row through the host: over the million
+    // exchanges of a 20,000-match soak the slowest phase took 52 s by chance alone (the
+    // soak's "slowest" shows it). 120 s is past any such chance, and a freeze still shows.
     struct Limits {
-        double hello = 30;  // a joiner's hello answered
-        double start = 30;  // everyone on the setup screen after the host starts
-        double ready = 30;  // everyone playing after all tapped Ready
-        double move = 60;   // one move drawn on every device
-        double end = 30;    // every device showing the end after the last move
+        double hello = 120;  // a joiner's hello answered
+        double start = 120;  // everyone on the setup screen after the host starts
+        double ready = 120;  // everyone playing after all tapped Ready
+        double move = 120;   // one move drawn on every device
+        double end = 120;    // every device showing the end after the last move
     };
     struct Options {
         int devices = 2;
@@ -60,6 +66,9 @@ public:
     std::string Trace(std::size_t n) const;
 
     std::string phase;    // the phase running now or the one that failed
+    // The longest each phase took in this match, in simulated seconds (a move: the slowest
+    // move), to choose the limits from what matches really take.
+    std::map<std::string, double> slowest;
     std::string failure;  // empty while all is well
     bool timedOut = false;  // the failure is a phase that ran out of time (a stuck match)
     bool disconnected = false;

@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,7 +31,9 @@ public:
 #endif
     }
 
-    explicit ServiceServer(const std::filesystem::path& dataDir) : mData(dataDir) {}
+    // `settings` are more NAME=VALUE settings for it.
+    explicit ServiceServer(const std::filesystem::path& dataDir, std::vector<std::string> settings = {})
+        : mData(dataDir), mSettings(std::move(settings)) {}
     ~ServiceServer() { Stop(); }
     ServiceServer(const ServiceServer&) = delete;
     ServiceServer& operator=(const ServiceServer&) = delete;
@@ -41,8 +45,11 @@ public:
         std::filesystem::create_directories(mData);
         const std::string listen = "127.0.0.1:" + std::to_string(mPort);
         std::vector<std::string> args{QUENLIT_SERVER_BINARY, "--listen", listen, "--data", mData.string(), "--set", "pwhash=min"};
+        for (const std::string& s : mSettings) args.insert(args.end(), {"--set", s});
         mPid = ::fork();
         if (mPid == 0) {
+            // A test that crashes takes its server with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             // Its log is the test's to read, not the test run's output.
             int log = ::open((mData / "server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
             if (log >= 0) ::dup2(log, 2);
@@ -78,7 +85,32 @@ public:
         mPid = -1;
     }
 
+    // As a crash or a pulled plug would end it: no goodbye to anyone.
+    void Kill() {
+        if (mPid <= 0) return;
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(mPort) + "/service"; }
+    // The web endpoint's base address (the game's `endpoint` setting).
+    std::string httpUrl() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+    // What `quenlit-server report KIND` prints for this server's data.
+    std::string Report(const std::string& kind) const {
+        std::string out;
+#ifdef QUENLIT_SERVER_BINARY
+        std::string command = std::string(QUENLIT_SERVER_BINARY) + " report " + kind + " --data '" + mData.string() + "'";
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buf[4096];
+            while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+            ::pclose(p);
+        }
+#endif
+        return out;
+    }
+    // A free port nothing listens on (a server that is not there).
+    static int UnusedPort() { return FreePort(); }
 
 private:
     static int FreePort() {
@@ -106,6 +138,7 @@ private:
     }
 
     std::filesystem::path mData;
+    std::vector<std::string> mSettings;
     int mPort = 0;
     pid_t mPid = -1;
 };

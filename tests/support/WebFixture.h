@@ -19,6 +19,8 @@ protected:
         // Set before the first frame: the manager's start-up test reads them then.
         Config::Set(Config::ENDPOINT, server.url());
         Config::Set(Config::CONNECTIVITY_URL, server.url() + "/generate_204");
+        // These tests count the endpoint's requests; adverts would add theirs.
+        Config::Set(Config::ADS, "off");
     }
     ~WebFixture() override { Config::ResetToDefaults(); }
 

@@ -119,6 +119,24 @@ TEST_F(GameSetupTest, AGameStartedOutsideTheMenusStoresTheComputerSwitchAsPlayDo
     }
 }
 
+TEST_F(GameSetupTest, TheComputersLevelShowsOnlyWithTheComputerAndPlayStoresIt) {
+    {
+        auto d = Launch();
+        EXPECT_TRUE(IsOn(*d, "SingleplayerPanel/LevelToggleGroup/ClassicToggle")) << "Classic unless another was chosen";
+        d->Run({"set AIToggle off"});
+        EXPECT_FALSE(d->At("GameSetupUI/SingleplayerPanel/LevelToggleGroup")->activeInHierarchy());
+        d->Run({"set AIToggle on", "tap ExpertToggle"});
+        EXPECT_FALSE(d->world->prefs().HasKey("opponent_level"));
+        d->Run({"tap PlayButton"});
+        EXPECT_EQ(GameController::Instance()->opponentLevel, OpponentLevel::Expert);
+        EXPECT_EQ(d->world->prefs().GetInt("opponent_level"), 2);
+        d->world->Quit();
+    }
+    auto d = Launch();
+    EXPECT_TRUE(IsOn(*d, "SingleplayerPanel/LevelToggleGroup/ExpertToggle"));
+    EXPECT_FALSE(IsOn(*d, "SingleplayerPanel/LevelToggleGroup/ClassicToggle"));
+}
+
 TEST_F(GameSetupTest, PlayStartsTheGameThatWasChosen) {
     struct Case {
         const char* ai;

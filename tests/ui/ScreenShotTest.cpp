@@ -82,6 +82,14 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
          "WifiP2pUI/ClientPanel"},
         {"wifi info", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowInfoPanel Wi-Fi is enabling..."}, "WifiP2pUI/InfoPanel"},
         {"wifi problem", {"call MainMenuUI.WifiGame", "call WifiP2pUI.ShowProblemPanel"}, "WifiP2pUI/ProblemPanel"},
+        {"online", {"call MainMenuUI.OnlineGame"}, "OnlineGameUI/MenuPanel/SignInButton"},
+        {"online signed in", {"call MainMenuUI.OnlineGame", "call OnlineGameUI.HandlePlayServicesConnectionChange on"}, "OnlineGameUI/MenuPanel/MiddlePanel"},
+        {"online status", {"call MainMenuUI.OnlineGame", "call OnlineGameUI.HideMenu", "call OnlineGameUI.ShowInfoText Leaving previous game..."},
+         "OnlineGameUI/InfoPanel"},
+        {"online connecting", {"call MainMenuUI.OnlineGame", "call OnlineGameUI.HideMenu", "call OnlineGameUI.ShowConnectingAnimation", "wait 0.5"},
+         "OnlineGameUI/ConnectingPanel"},
+        {"online client", {"call MainMenuUI.OnlineGame", "call OnlineGameUI.HideMenu", "call OnlineGameUI.ShowClientInfoPanel"}, "ClientInfoPanel"},
+        {"invitation", {"game size=5 ai=on aistarts=off", "call OnlineGameInvitationUI.Show Bob's tablet in the kitchen"}, "OnlineGameInvitationUI"},
     };
     const char* dir = std::getenv("QUENLIT_SHOT_DIR");
     // Wi-Fi Direct on, with no other device around.

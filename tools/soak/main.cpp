@@ -48,6 +48,7 @@ struct Result {
     std::string detail;
     bool disconnected = false;
     double seconds = 0;
+    std::map<std::string, double> slowest;  // phase -> its longest wait, simulated seconds
 };
 
 const char* USAGE =
@@ -138,6 +139,7 @@ Result PlayOne(const Settings& s, std::uint64_t seed) {
     r.phase = m.phase;
     r.disconnected = m.disconnected;
     r.seconds = m.net->seconds;
+    r.slowest = m.slowest;
     std::vector<std::string> wrong = played && !m.disconnected ? m.Divergences() : std::vector<std::string>{};
     std::vector<std::string> errors = m.Errors();
     if (!played) {
@@ -146,8 +148,10 @@ Result PlayOne(const Settings& s, std::uint64_t seed) {
     } else if (!wrong.empty()) {
         r.kind = "divergent";
         r.detail = wrong.front() + (wrong.size() > 1 ? " (and " + std::to_string(wrong.size() - 1) + " more)" : "");
-    } else if (!errors.empty() && !m.disconnected) {
-        // After a dropped link the devices rightly report the lost peer.
+    } else if (!errors.empty()) {
+        // A dropped link is no fault of the game: the devices leave or carry on without a
+        // report (one shown then, as the host ending the match with a watcher still there,
+        // was a fault of its own).
         r.kind = "error";
         r.detail = errors.front() + (errors.size() > 1 ? " (and " + std::to_string(errors.size() - 1) + " more)" : "");
     }
@@ -164,17 +168,22 @@ std::string Line(const Result& r) {
         return t;
     };
     std::ostringstream out;
+    std::string slowest;
+    for (auto& [phase, seconds] : r.slowest) slowest += (slowest.empty() ? "" : " ") + phase + "=" + std::to_string(seconds);
     out << r.seed << '\t' << r.devices << '\t' << (r.kind.empty() ? "-" : r.kind) << '\t' << clean(r.phase) << '\t' << r.disconnected << '\t' << r.seconds << '\t'
-        << clean(r.detail) << '\n';
+        << (slowest.empty() ? "-" : slowest) << '\t' << clean(r.detail) << '\n';
     return out.str();
 }
 
 bool FromLine(const std::string& line, Result& r) {
     std::istringstream in(line);
-    std::string seed, devices, kind, disconnected, seconds;
+    std::string seed, devices, kind, disconnected, seconds, slowest;
     if (!std::getline(in, seed, '\t') || !std::getline(in, devices, '\t') || !std::getline(in, kind, '\t') || !std::getline(in, r.phase, '\t') ||
-        !std::getline(in, disconnected, '\t') || !std::getline(in, seconds, '\t'))
+        !std::getline(in, disconnected, '\t') || !std::getline(in, seconds, '\t') || !std::getline(in, slowest, '\t'))
         return false;
+    std::istringstream phases(slowest == "-" ? std::string() : slowest);
+    for (std::string item; phases >> item;)
+        if (std::size_t eq = item.find('='); eq != std::string::npos) r.slowest[item.substr(0, eq)] = std::stod(item.substr(eq + 1));
     std::getline(in, r.detail);
     r.seed = std::stoull(seed);
     r.devices = std::stoi(devices);
@@ -184,13 +193,16 @@ bool FromLine(const std::string& line, Result& r) {
     return true;
 }
 
-// Worker `job` of `jobs` plays matches job, job + jobs, ... until they or the time run out.
+// Worker `job` of `jobs` plays the pairs of matches job, job + jobs, ... until they or the
+// time run out. Pairs, because a seed's parity picks the devices of a mix: so every worker
+// plays both kinds, and a run cut short by --minutes still holds about as many of each.
 template <class Emit>
 void Work(const Settings& s, int job, std::chrono::steady_clock::time_point deadline, Emit emit) {
-    for (long i = job; i < s.matches; i += s.jobs) {
-        if (s.minutes > 0 && std::chrono::steady_clock::now() >= deadline) break;
-        emit(PlayOne(s, s.seed + static_cast<std::uint64_t>(i)));
-    }
+    for (long pair = job; pair * 2 < s.matches; pair += s.jobs)
+        for (long i = pair * 2; i < std::min(pair * 2 + 2, s.matches); ++i) {
+            if (s.minutes > 0 && std::chrono::steady_clock::now() >= deadline) return;
+            emit(PlayOne(s, s.seed + static_cast<std::uint64_t>(i)));
+        }
 }
 
 // Runs the workers as child processes (the game keeps per-process state: the current
@@ -256,9 +268,14 @@ bool RunJobs(const Settings& s, std::chrono::steady_clock::time_point deadline, 
 std::string Summary(const Settings& s, const std::vector<Result>& results, double wallSeconds, bool workersWell) {
     long finished = 0, divergent = 0, stuck = 0, errors = 0, broken = 0, disconnected = 0;
     std::map<int, std::pair<long, long>> byDevices;  // devices -> (matches, failures)
+    std::map<std::string, std::pair<double, std::uint64_t>> slowest;  // phase -> (seconds, seed)
     double simulated = 0;
     for (const Result& r : results) {
         simulated += r.seconds;
+        for (auto& [phase, seconds] : r.slowest) {
+            auto& [most, seed] = slowest[phase];
+            if (seconds > most) most = seconds, seed = r.seed;
+        }
         auto& [n, failed] = byDevices[r.devices];
         ++n;
         failed += !r.kind.empty();
@@ -281,6 +298,14 @@ std::string Summary(const Settings& s, const std::vector<Result>& results, doubl
     out << "},\"settings\":{\"devices\":\"" << (s.devices ? std::to_string(s.devices) : "mix") << "\",\"loss\":" << s.loss << ",\"dup\":" << s.dup
         << ",\"delay_min\":" << s.delayMin << ",\"delay_max\":" << s.delayMax << ",\"disconnect\":" << s.disconnect << ",\"seed\":" << s.seed
         << ",\"random_moves\":" << (s.firstOpen ? "false" : "true") << "}";
+    out << ",\"slowest\":{";
+    first = true;
+    for (auto& [phase, most] : slowest) {
+        out << (first ? "" : ",") << "\"" << engine::JsonEscape(phase) << "\":{\"s\":" << static_cast<long long>(most.first * 10 + 0.5) / 10.0
+            << ",\"seed\":" << most.second << "}";
+        first = false;
+    }
+    out << "}";
     out << ",\"simulated_s\":" << static_cast<long long>(simulated) << ",\"wall_s\":" << static_cast<long long>(wallSeconds);
     out << ",\"failures\":[";
     first = true;

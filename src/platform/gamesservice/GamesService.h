@@ -92,8 +92,9 @@ public:
     // sign-in screen opens and `done` hears how it ended (closing it is "cancelled").
     virtual void Authenticate(bool silent, Done done) = 0;
     virtual void SignOut() = 0;
-    // Told whenever the player becomes signed in or out, including a lost connection.
-    virtual void SetSignInHandler(SignInHandler handler) = 0;
+    // Each handler added is told whenever the player becomes signed in or out, including
+    // a lost connection, in the order they were added.
+    virtual void AddSignInHandler(SignInHandler handler) = 0;
     // Invitations that arrive while signed in.
     virtual void SetInvitationHandler(InvitationHandler handler) = 0;
 
@@ -110,6 +111,8 @@ public:
     // Who has joined so far, with a way to cancel (which leaves the room).
     virtual void ShowWaitingRoom() = 0;
     virtual void LeaveRoom() = 0;
+    // A room asked for, gathering or connected: leaving it brings the listener's OnLeftRoom.
+    virtual bool IsInRoom() const = 0;
     virtual bool IsRoomConnected() const = 0;
     virtual std::optional<ServiceParticipant> GetSelf() const = 0;
     virtual std::vector<ServiceParticipant> GetConnectedParticipants() const = 0;

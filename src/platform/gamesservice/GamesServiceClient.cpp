@@ -283,7 +283,10 @@ void GamesServiceClient::SetSignedIn(bool signedIn) {
     if (!signedIn) mPlayerName.clear();
     if (mSignedIn == signedIn) return;
     mSignedIn = signedIn;
-    if (mSignInHandler) mSignInHandler(signedIn);
+    // A handler may add another; those hear the next change.
+    const std::size_t count = mSignInHandlers.size();
+    for (std::size_t i = 0; i < count && !mClosed; ++i)
+        if (SignInHandler h = mSignInHandlers[i]) h(signedIn);
 }
 
 void GamesServiceClient::Authenticate(bool silent, Done done) {

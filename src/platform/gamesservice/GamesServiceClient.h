@@ -58,7 +58,7 @@ public:
     bool IsSignedIn() const override { return mSignedIn; }
     void Authenticate(bool silent, Done done) override;
     void SignOut() override;
-    void SetSignInHandler(SignInHandler handler) override { mSignInHandler = std::move(handler); }
+    void AddSignInHandler(SignInHandler handler) override { mSignInHandlers.push_back(std::move(handler)); }
     void SetInvitationHandler(InvitationHandler handler) override { mInvitationHandler = std::move(handler); }
     void CreateQuickGame(int minOpponents, int maxOpponents, unsigned variant, RoomListener* listener) override;
     void ShowInvitePlayers(int minOpponents, int maxOpponents, unsigned variant, RoomListener* listener) override;
@@ -67,6 +67,7 @@ public:
     void DeclineInvitation(const std::string& invitationId) override;
     void ShowWaitingRoom() override;
     void LeaveRoom() override;
+    bool IsInRoom() const override { return mRoom.has_value(); }
     bool IsRoomConnected() const override { return mRoom && mRoom->connected; }
     std::optional<ServiceParticipant> GetSelf() const override;
     std::vector<ServiceParticipant> GetConnectedParticipants() const override;
@@ -161,7 +162,7 @@ private:
     bool mAuthenticating = false;
     std::string mPlayerName;
     Done mInteractiveDone;  // the interactive sign-in under way
-    SignInHandler mSignInHandler;
+    std::vector<SignInHandler> mSignInHandlers;
     InvitationHandler mInvitationHandler;
 
     std::optional<Room> mRoom;

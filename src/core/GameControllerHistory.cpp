@@ -1,0 +1,74 @@
+// The sides of the game on screen in the order they were drawn, and taking them back. The
+// board is a value, so an undo replays what is kept onto an empty board and repaints the
+// pieces from it: nothing of the scene has to be unwound step by step.
+#include <algorithm>
+
+#include "core/Box.h"
+#include "core/GameController.h"
+#include "core/Side.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/World.h"
+
+namespace quenlit {
+
+bool GameController::CanUndo() const {
+    if (gameType != GameType::Singleplayer || gameState != GameState::Running || ignoreInput) return false;
+    return UndoKeeps() < mMoves.size();
+}
+
+int GameController::MovePlayer(std::size_t i) const { return mBoard.sideOwner[static_cast<std::size_t>(mMoves[i])]; }
+
+std::size_t GameController::UndoKeeps() const {
+    if (mMoves.empty()) return 0;
+    if (!AIActive) return mMoves.size() - 1;
+    // Against the computer: back to before the person's last side, taking every computer
+    // side after it along.
+    for (std::size_t i = mMoves.size(); i-- > 0;)
+        if (MovePlayer(i) == 0) return i;
+    return mMoves.size();
+}
+
+bool GameController::Undo() {
+    if (!CanUndo()) return false;
+    const std::size_t keep = UndoKeeps();
+    const std::size_t taken = mMoves.size() - keep;
+    const int backTo = MovePlayer(keep);  // who drew the first side taken back moves again
+    StopAI();
+    std::vector<int> kept(mMoves.begin(), mMoves.begin() + static_cast<std::ptrdiff_t>(keep));
+    std::vector<int> players;
+    for (std::size_t i = 0; i < keep; ++i) players.push_back(MovePlayer(i));
+    mMoves = kept;
+    mBoard = Board(mRows, mCols);
+    bool personMoved = false;
+    for (std::size_t i = 0; i < keep; ++i) {
+        // Each side goes to whoever drew it, as the board's record says.
+        mBoard.turn = players[i];
+        personMoved = personMoved || players[i] == 0;
+        mBoard.ApplySide(kept[i]);
+    }
+    mBoard.turn = backTo;
+    mUnshownBoxes = 0;
+    // With no side of the person's left, their next first side picks the computer's corner.
+    firstMove = !personMoved;
+    Repaint();
+    world().Log("undo", {{"sides", static_cast<std::int64_t>(taken)}});
+    RefreshTurnText();
+    RefreshScore();
+    if (AIActive && currentPlayer == 1) AI();
+    return true;
+}
+
+void GameController::Repaint() {
+    for (Side* s : mSides) {
+        if (!s || !s->sprite) continue;
+        const int o = mBoard.sideOwner[static_cast<std::size_t>(s->id)];
+        s->sprite->color = o == Board::kNobody ? mOpenSideColor : playersColor[static_cast<std::size_t>(o)];
+    }
+    for (Box* b : mBoxes) {
+        if (!b || !b->sprite) continue;
+        const int o = mBoard.owner(mBoard.box(b->row, b->col));
+        b->sprite->color = o == Board::kNobody ? mOpenBoxColor : playersColor[static_cast<std::size_t>(o)];
+    }
+}
+
+}  // namespace quenlit
