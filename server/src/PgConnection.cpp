@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace quenlit::server {
 
@@ -60,10 +61,20 @@ PgResult PgConnection::ExecParams(const std::string& sql, const std::vector<std:
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const std::string& p : params) values.push_back(p.c_str());
-    return PgResult(PQexecParams(mConn, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    return Note(PgResult(PQexecParams(mConn, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr, 0)));
 }
 
-PgResult PgConnection::Script(const std::string& sql) { return PgResult(PQexec(mConn, sql.c_str())); }
+PgResult PgConnection::Script(const std::string& sql) { return Note(PgResult(PQexec(mConn, sql.c_str()))); }
+
+PgResult PgConnection::Note(PgResult result) {
+    if (!result.ok()) {
+        std::string state = result.state();
+        if (state == "40P01" || state == "40001") mRetryable = true;
+    }
+    return result;
+}
+
+bool PgConnection::TakeRetryable() { return std::exchange(mRetryable, false); }
 
 std::string PgConnection::ToText(const std::vector<std::int64_t>& v) {
     std::string out = "{";

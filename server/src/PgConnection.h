@@ -55,6 +55,9 @@ public:
     PgResult ExecParams(const std::string& sql, const std::vector<std::string>& params);
     // Several statements in one text, without parameters (schema migrations only).
     PgResult Script(const std::string& sql);
+    // True once a statement since the last call lost a deadlock or a serialization race:
+    // the whole transaction has to be run again, not just that statement.
+    bool TakeRetryable();
 
     static std::string ToText(const std::string& v) { return v; }
     static std::string ToText(const char* v) { return v; }
@@ -70,7 +73,10 @@ public:
     static std::string ToText(const std::vector<std::int64_t>& v);
 
 private:
+    PgResult Note(PgResult result);
+
     pg_conn* mConn = nullptr;
+    bool mRetryable = false;
 };
 
 }  // namespace quenlit::server

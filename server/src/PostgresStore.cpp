@@ -1,6 +1,8 @@
 #include "PostgresStore.h"
 
 #include <chrono>
+#include <random>
+#include <thread>
 
 namespace quenlit::server {
 
@@ -37,9 +39,6 @@ std::int64_t NowSeconds() {
 std::int64_t NowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
-
-// Two writers locking the same rows in opposite order: one transaction is told to try again.
-bool RetryState(const std::string& state) { return state == "40P01" || state == "40001"; }
 
 Store::Outcome Fate(bool committed, bool ok) {
     if (!committed) return Store::Outcome::Failed;
@@ -130,12 +129,18 @@ void PostgresStore::Queue(Job job) {
 
 void PostgresStore::RunBatch(std::deque<Job>& batch) {
     PgConnection& db = *mWriter;
-    for (int attempt = 0;; ++attempt) {
+    // Two nodes' batches can lock the same rows in opposite order; the database then tells one of
+    // them to try again. Every job of the batch is run again then, since the loser's locks went
+    // with its transaction, and a short pause that grows keeps the two from meeting again.
+    constexpr int kAttempts = 6;
+    for (int attempt = 1;; ++attempt) {
+        db.TakeRetryable();
         bool begun = db.Revive() && db.Exec("BEGIN").ok();
         std::vector<std::function<void(bool)>> finish;
         finish.reserve(batch.size());
+        bool lost = false;
         for (Job& job : batch) {
-            if (!begun) {
+            if (!begun || lost) {
                 finish.push_back(job(nullptr).finish);
                 continue;
             }
@@ -144,10 +149,19 @@ void PostgresStore::RunBatch(std::deque<Job>& batch) {
             Step step = job(&db);
             db.Exec(step.ok ? "RELEASE SAVEPOINT w" : "ROLLBACK TO SAVEPOINT w");
             finish.push_back(std::move(step.finish));
+            lost = db.TakeRetryable() && attempt < kAttempts;
         }
-        PgResult commit = db.Exec("COMMIT");
-        bool committed = begun && commit.ok();
-        if (!committed && begun && RetryState(commit.state()) && attempt < 3) continue;
+        bool committed = false;
+        if (begun && !lost) {
+            committed = db.Exec("COMMIT").ok();
+            lost = !committed && db.TakeRetryable() && attempt < kAttempts;
+        }
+        if (lost) {
+            db.Exec("ROLLBACK");
+            thread_local std::minstd_rand jitter{std::random_device{}()};
+            std::this_thread::sleep_for(std::chrono::milliseconds(attempt * (3 + static_cast<int>(jitter() % 7))));
+            continue;
+        }
         if (!committed) {
             db.Exec("ROLLBACK");
             mDegraded = true;

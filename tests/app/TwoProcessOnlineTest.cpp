@@ -20,7 +20,8 @@ protected:
         server = std::make_unique<ServiceServer>(dir / "server");
         ASSERT_TRUE(server->Start());
     }
-    pid_t Game(const std::string& name, const std::string& script) { return Start(name, script, {"service-url=" + server->url()}); }
+    // Adverts off: these tests count the game's own requests, and banner loads would add theirs.
+    pid_t Game(const std::string& name, const std::string& script) { return Start(name, script, {"service-url=" + server->url(), "ads=off"}); }
 
     // A new account through the online screen's sign-in.
     static std::string SignUp(const std::string& name) {
