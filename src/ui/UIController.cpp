@@ -71,14 +71,18 @@ void UIController::OnDisable() {
 
 void UIController::Start() { StartUp(); }
 
+void UIController::FitCanvasToScreen() {
+    if (!canvas) return;
+    if (!mSceneResolution) mSceneResolution = canvas->referenceResolution;
+    canvas->referenceResolution = ReferenceResolutionFor(ScreenUtil::displaySize(), ScreenUtil::width(), ScreenUtil::height(), *mSceneResolution);
+}
+
 void UIController::StartUp() {
+    FitCanvasToScreen();
     if (mStartedUp) return;
     mStartedUp = true;
     if (GameController* gc = GameController::Instance()) gc->ReturnToMenu();
     if (Multiplayer* mp = Multiplayer::Instance()) mp->state = Multiplayer::State::StandBy;
-    if (canvas)
-        canvas->referenceResolution =
-            ReferenceResolutionFor(ScreenUtil::displaySize(), ScreenUtil::width(), ScreenUtil::height(), canvas->referenceResolution);
     if (MainMenuUI* menu = MainMenuUI::Instance()) {
         mActivePanel = menu->panel;
         menu->Show();

@@ -4,6 +4,8 @@
 // resolution to the device at start-up, and converts screen pixels to canvas units.
 #pragma once
 
+#include <optional>
+
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
 #include "util/ScreenNavigator.h"
@@ -31,7 +33,9 @@ public:
 
     // The start-up: game state Menu, match state StandBy, the canvas fitted to the
     // device, the main menu shown. Runs once, at the first frame or earlier when a game
-    // is started before it (a quick game from the command line or the harness).
+    // is started before it (a quick game from the command line or the harness); each
+    // later call only fits the canvas again, to a screen set since (a replayed window's
+    // size arrives after the scene is built).
     void StartUp();
 
     // Closes the active full screen and opens this one.
@@ -57,8 +61,12 @@ private:
     // The online play screen's back rule; false when that screen is not open.
     bool BackOnOnlineGameScreen();
 
+    void FitCanvasToScreen();
+
     engine::GameObject* mActivePanel = nullptr;
     bool mStartedUp = false;
+    // The scene's own reference resolution, for screens neither rule picks.
+    std::optional<engine::Vec2> mSceneResolution;
 };
 
 }  // namespace quenlit
