@@ -1,5 +1,6 @@
 #include "scene/ToastPlacement.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Canvas.h"
@@ -44,27 +45,38 @@ void ToastPlacement::Place() {
     for (engine::Canvas* c : w.canvases())
         if (c->isActiveAndEnabled()) CollectReachable(w, c->gameObject(), controls);
     engine::RectTransform& rt = bubble->rectTransform();
-    float height = rt.offsetMax.y - rt.offsetMin.y;
-    float room = engine::CanvasRectOf(gameObject()).h;
-    auto placeAt = [&](float y) {
-        rt.offsetMin.y = y;
-        rt.offsetMax.y = y + height;
+    const float height = rt.offsetMax.y - rt.offsetMin.y, width = rt.offsetMax.x - rt.offsetMin.x;
+    const engine::Rect room = engine::CanvasRectOf(gameObject());
+    auto placeAt = [&](float x, float y) {
+        rt.offsetMin = {x - width / 2, y};
+        rt.offsetMax = {x + width / 2, y + height};
     };
     // The screen rectangle grown by the gap, so a free place keeps clear of the control.
     auto free = [&] {
         engine::Rect r = engine::ScreenRectOf(*bubble);
         float k = r.h / height;
-        r = {r.x, r.y - gap * k, r.w, r.h + 2 * gap * k};
+        r = {r.x - gap * k, r.y - gap * k, r.w + 2 * gap * k, r.h + 2 * gap * k};
         for (const engine::Rect& c : controls)
             if (Overlap(r, c)) return false;
         return true;
     };
+    // Heights from the bottom up, the top edge last; at each, the middle first, then
+    // sideways by turns (a turned screen's columns leave room beside a control).
     constexpr float kStep = 20;
-    for (float y = bottom; y + height <= room; y += kStep) {
-        placeAt(y);
-        if (free()) return;
-    }
-    placeAt(bottom);
+    std::vector<float> heights;
+    for (float y = bottom; y + height <= room.h; y += kStep) heights.push_back(y);
+    if (room.h - height > bottom) heights.push_back(room.h - height);
+    const float reach = std::max(0.0f, (room.w - width) / 2);
+    for (float y : heights)
+        for (float dx = 0;; dx = std::min(dx + 2 * kStep, reach)) {
+            for (float x : {dx, -dx}) {
+                placeAt(x, y);
+                if (free()) return;
+                if (dx == 0) break;
+            }
+            if (dx >= reach) break;
+        }
+    placeAt(0, bottom);
 }
 
 }  // namespace quenlit

@@ -1,6 +1,7 @@
 // Keeps the toast's bubble off the controls of the screen under it: the bubble sits near
-// the bottom edge of its panel unless a control a press can reach lies there, and then
-// climbs to the lowest free place (a Ready or Rematch button stays in sight while a
+// the bottom edge of its panel (which ends above a banner) unless a control a press can
+// reach lies there, and then climbs to the lowest free place, sliding sideways at a
+// height when the middle is taken (a Ready or Rematch button stays in sight while a
 // toast passes). Where no place is free it stays at the bottom. Runs every frame the
 // toast shows, so a screen changing under it is followed.
 #pragma once
