@@ -27,7 +27,7 @@ using engine::GameObject;
 using engine::Text;
 
 constexpr float kHeaderHeight = 200;
-constexpr float kRowHeight = 130;
+constexpr float kRowHeight = 116;
 
 // Title and back button along the top edge; back does what the back key does.
 void Header(GameObject& panel, const std::string& title) {
@@ -45,9 +45,9 @@ void BuildSettings(SceneContext& ctx) {
     Header(*panel, "Settings");
     GameObject* rows = ui::Node(*panel, "Rows");
     // Between the header and the version line, which a turned small phone (1010 units
-    // high) leaves 680 units apart.
+    // high) leaves 680 units apart: four rows, the two-line one and their gaps take 676.
     ui::Stretch(*rows, {0.5f, 0}, {0.5f, 1}, -410, 130, -410, kHeaderHeight);
-    rows->AddComponent<StackLayout>()->spacing = 24;
+    rows->AddComponent<StackLayout>()->spacing = 18;
 
     GameObject* soundRow = ui::Node(*rows, "SoundRow");
     soundRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
@@ -76,15 +76,15 @@ void BuildSettings(SceneContext& ctx) {
     wifi->onValueChanged.push_back([](bool on) { platform::LocalWifiP2p::SetWifiEnabled(on); });
 
     GameObject* usageRow = ui::Node(*rows, "UsageRow");
-    usageRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 150});
+    usageRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, 140});
     ui::Fill(*usageRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
     engine::Toggle* usage = ui::ToggleRow(*usageRow, "UsageStatisticsToggle", "Share usage statistics");
-    ui::Stretch(usage->gameObject(), {0, 0}, {0.62f, 1}, 30, 0, 10, 0);
+    ui::Stretch(usage->gameObject(), {0, 0}, {0.58f, 1}, 30, 0, 10, 0);
     usage->SetIsOn(Analytics::SharingUsageStatistics(), false);
     usage->onValueChanged.push_back([](bool on) { Analytics::SetSharingUsageStatistics(on); });
     // House adverts need the maker's server; off, none fills and the banner goes at once.
     engine::Toggle* adverts = ui::ToggleRow(*usageRow, "AdvertsToggle", "Adverts");
-    ui::Stretch(adverts->gameObject(), {0.62f, 0}, {1, 1}, 10, 0, 30, 0);
+    ui::Stretch(adverts->gameObject(), {0.58f, 0}, {1, 1}, 10, 0, 20, 0);
     adverts->SetIsOn(Config::IsOn(Config::ADS), false);
     adverts->onValueChanged.push_back([](bool on) {
         Config::Set(Config::ADS, on ? "on" : "off");

@@ -19,9 +19,10 @@ using engine::Vec2;
 
 using ui::At;
 
-// Five mode buttons of 140 with gaps of 26, and where that block ends upright: above the
+// Five mode buttons of 130 with gaps of 24, and where that block ends upright: above the
 // icon row (40 + 230) and a gap.
-constexpr float kButtonsHeight = 5 * 140 + 4 * 26;
+constexpr float kButtonHeight = 130, kButtonGap = 24;
+constexpr float kButtonsHeight = 5 * kButtonHeight + 4 * kButtonGap;
 constexpr float kUprightButtonsTop = 300 + kButtonsHeight;
 
 // Calls a menu operation if the menu exists (buttons outlive nothing, but tests may
@@ -124,7 +125,7 @@ void BuildMenuScreens(SceneContext& ctx) {
     // The game modes.
     GameObject* menu = ui::Node(*panel, "MenuPanel");
     GameObject* buttons = ui::Node(*menu, "Buttons");
-    buttons->AddComponent<StackLayout>()->spacing = 26;
+    buttons->AddComponent<StackLayout>()->spacing = kButtonGap;
     struct Mode {
         const char* name;
         const char* label;
@@ -137,7 +138,7 @@ void BuildMenuScreens(SceneContext& ctx) {
                    Mode{"WifiButton", "Play over Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>()},
                    Mode{"SettingsButton", "Settings", ui::ButtonStyle::Secondary, Menu<&MainMenuUI::Settings>()}}) {
         engine::Button* b = ui::TextButton(*buttons, m.name, m.label, m.style, m.onClick);
-        b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 140});
+        b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, kButtonHeight});
     }
     // Room for all five modes. Upright the block stands on the icon row, so the menu's own
     // lift of its upper edge (portrait) never pushes it into the title.

@@ -68,7 +68,7 @@ void BuildMenu(GameObject& panel) {
     ColumnButton(*games, "QuickGameButton", "Quick game", ui::ButtonStyle::Primary, Screen<&OnlineGameUI::QuickGame>());
     ColumnButton(*games, "InviteFriendsButton", "Invite friends", ui::ButtonStyle::Primary, Screen<&OnlineGameUI::InviteFriends>());
     ColumnButton(*games, "ShowInvitationsButton", "Invitations", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::ShowInvitations>());
-    layout->Add(games, At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {kColumnWidth, 530}), At({0.3f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {kColumnWidth, 530}));
+    layout->Add(games, At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {kColumnWidth, 530}), At({0.28f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {kColumnWidth, 530}));
 
     GameObject* bottom = ui::Node(*menu, "BottomPanel");
     GameObject* row = ui::ButtonPair(*bottom, "AchievementsButton", "Achievements", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::Achievements>(),

@@ -111,9 +111,10 @@ void GameSetupUI::Show() {
     engine::GameObject* sizePanel = Find("Panel");
     engine::GameObject* single = Find("SingleplayerPanel");
     engine::GameObject* online = Find("OnlineGamePanel");
-    // The upper edges sit 200 screen pixels below their anchors, whatever the density:
-    // both faces keep their title and back button in that space.
-    engine::Vec2 top{0, -200.0f / Scaler()};
+    // The upper edges sit 200 units below the top: both faces keep their title and back
+    // button (180 units) in that space on every screen. (In screen pixels it took over a
+    // third of a turned low-density phone and was too short on a tablet.)
+    engine::Vec2 top{0, -200.0f};
     if (sizePanel) sizePanel->rectTransform().offsetMax = top;
     if (gc->gameType == GameController::GameType::Multiplayer) {
         if (engine::GameObject* ready = Find("OnlineGamePanel/ReadyButton"))
