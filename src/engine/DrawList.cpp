@@ -13,24 +13,7 @@ bool DrawList::Op::operator==(const Op& o) const {
     return true;
 }
 
-std::uint64_t DrawList::Fingerprint(const PixelImage& image) {
-    // FNV-1a over the size and the bytes, eight at a time: a large picture costs well
-    // under a millisecond a frame.
-    constexpr std::uint64_t PRIME = 1099511628211ull;
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&](std::uint64_t v) { h = (h ^ v) * PRIME; };
-    mix(static_cast<std::uint64_t>(image.width));
-    mix(static_cast<std::uint64_t>(image.height));
-    const std::vector<std::uint8_t>& px = image.rgba;
-    std::size_t i = 0;
-    for (; i + 8 <= px.size(); i += 8) {
-        std::uint64_t word = 0;
-        for (int k = 0; k < 8; ++k) word |= std::uint64_t(px[i + static_cast<std::size_t>(k)]) << (8 * k);
-        mix(word);
-    }
-    for (; i < px.size(); ++i) mix(px[i]);
-    return h;
-}
+std::uint64_t DrawList::Fingerprint(const PixelImage& image) { return image.Fingerprint(); }
 
 void DrawList::Replay(Painter& target) const {
     for (const Op& op : mOps) {

@@ -14,7 +14,7 @@ namespace engine {
 struct PixelImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;  // width * height * 4
+    std::vector<std::uint8_t> rgba;  // width * height * 4; after the first draw, change it through SetPixel or call Changed()
 
     PixelImage() = default;
     PixelImage(int w, int h) : width(w), height(h), rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {}
@@ -30,7 +30,16 @@ struct PixelImage {
         std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
         auto b = [](float v) { return static_cast<std::uint8_t>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
         p[0] = b(c.r), p[1] = b(c.g), p[2] = b(c.b), p[3] = b(c.a);
+        Changed();
     }
+    // A hash of the size and every pixel, worked out once per change: every recorded frame
+    // asks for it, and a banner-sized picture would otherwise cost more than the frame.
+    std::uint64_t Fingerprint() const;
+    void Changed() { mFingerprintKnown = false; }
+
+private:
+    mutable std::uint64_t mFingerprint = 0;
+    mutable bool mFingerprintKnown = false;
 };
 using PixelImageRef = std::shared_ptr<const PixelImage>;
 

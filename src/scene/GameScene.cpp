@@ -30,6 +30,7 @@
 #include "ui/GameUI.h"
 #include "ui/Toast.h"
 #include "ui/UIController.h"
+#include "util/Config.h"
 #include "util/Error.h"
 #include "util/FireworkSpawner.h"
 
@@ -215,7 +216,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     managers->AddComponent<Achievements>();
     managers->AddComponent<Leaderboard>();
     // The service first, so it is there when the game's side asks for its check.
-    managers->AddComponent<platform::AnalyticsClient>();
+    managers->AddComponent<platform::AnalyticsClient>()->SetEndpoint([] { return Config::Get(Config::ENDPOINT); });
     managers->AddComponent<Analytics>();
 
     GameObject* board = sceneRoot->AddChild("Board");
@@ -266,7 +267,8 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     BuildGamesServiceScreens(ctx);
     BuildToast(ctx);
     // The advertising service draws its own views, above every screen of the game.
-    sceneRoot->AddChild("AdsOverlay")->AddComponent<platform::HouseAdsClient>();
+    sceneRoot->AddChild("AdsOverlay")->AddComponent<platform::HouseAdsClient>()->SetSource(
+        [] { return Config::IsOn(Config::ADS); }, [] { return Config::Get(Config::ENDPOINT); });
 
     gc->mGamePanel = gamePanel;
     gc->mDotsPanel = dots;

@@ -2,6 +2,7 @@
 
 #include "engine/Camera.h"
 #include "engine/DrawList.h"
+#include "engine/PixelImage.h"
 #include "engine/SceneRenderer.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/World.h"
@@ -34,6 +35,25 @@ TEST(DrawList, AnUnchangedSceneRecordsTheSameFrameAndAnyVisibleChangeDiffers) {
     DrawList copy;
     red.Replay(copy);
     EXPECT_TRUE(copy == red);
+}
+
+// A picture's hash is kept between frames; a pixel written after it was drawn must still
+// tell the next frame apart, or the screen would keep the old picture.
+TEST(DrawList, APictureChangedAfterItWasDrawnRecordsADifferentFrame) {
+    PixelImage picture(4, 4);
+    auto record = [&] {
+        DrawList d;
+        d.DrawPixels({0, 0, 8, 8}, picture, Color{1, 1, 1, 1});
+        return d;
+    };
+    DrawList before = record();
+    EXPECT_TRUE(record() == before);
+    picture.SetPixel(2, 1, Color{1, 0, 0, 1});
+    EXPECT_FALSE(record() == before);
+    DrawList red = record();
+    picture.rgba[0] = 9;  // written directly, then told
+    picture.Changed();
+    EXPECT_FALSE(record() == red);
 }
 
 }  // namespace

@@ -189,18 +189,29 @@ void SdlPainter::ClearClip() {
     SDL_RenderSetClipRect(mRenderer, nullptr);
 }
 
-SDL_Texture* SdlPainter::PictureTexture(const PixelImage& image) {
-    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&image));
+const SdlPainter::Picture* SdlPainter::PictureTexture(const PixelImage& image, int w, int h) {
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&image)) + "@" + std::to_string(w) + "x" + std::to_string(h);
     std::uint64_t fingerprint = DrawList::Fingerprint(image);
-    if (Picture* p = Find(mPictures, key); p && p->fingerprint == fingerprint) return p->texture.get();
+    if (Picture* p = Find(mPictures, key); p && p->fingerprint == fingerprint) return p;
     // RGBA32 names the byte order in memory, which is how PixelImage keeps its pixels.
-    TexturePtr tex(SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width, image.height));
-    if (!tex || SDL_UpdateTexture(tex.get(), nullptr, image.rgba.data(), image.width * 4) != 0) return nullptr;
-    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
+    using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+    SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height, 32,
+                                                         image.width * 4, SDL_PIXELFORMAT_RGBA32),
+                      &SDL_FreeSurface);
+    SurfacePtr sized(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
+    if (!source || !sized) return nullptr;
+    SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);  // copied as it is, alpha included
+    bool same = w == image.width && h == image.height;
+    if (same ? SDL_BlitSurface(source.get(), nullptr, sized.get(), nullptr) != 0
+             : SDL_SoftStretchLinear(source.get(), nullptr, sized.get(), nullptr) != 0)
+        return nullptr;
+    TexturePtr tex(SDL_CreateTextureFromSurface(mRenderer, sized.get()));
+    if (!tex) return nullptr;
+    bool opaque = true;
+    for (std::size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
     ++mStats.pictures;
-    std::size_t cost = image.rgba.size();
-    return Insert(mPictures, key, Picture{std::move(tex), fingerprint}, cost).texture.get();
+    std::size_t cost = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    return &Insert(mPictures, key, Picture{std::move(tex), fingerprint, opaque}, cost);
 }
 
 void SdlPainter::DrawPixels(Rect r, const PixelImage& image, Color tint) {
@@ -209,10 +220,14 @@ void SdlPainter::DrawPixels(Rect r, const PixelImage& image, Color tint) {
         return;
     int x0 = Px(r.x), y0 = Px(r.y), x1 = Px(r.x + r.w), y1 = Px(r.y + r.h);
     if (x1 <= x0 || y1 <= y0) return;
-    SDL_Texture* t = PictureTexture(image);
-    if (!t) return;
+    const int w = x1 - x0, h = y1 - y0;
+    const Picture* picture = PictureTexture(image, w, h);
+    if (!picture) return;
+    SDL_Texture* t = picture->texture.get();
+    bool blend = !picture->opaque || tint.a < 1;
+    SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     Tint(t, tint);
-    CopyTexture(t, {0, 0, image.width, image.height}, {x0, y0, x1 - x0, y1 - y0});
+    CopyTexture(t, {0, 0, w, h}, {x0, y0, w, h});
 }
 
 const SdlPainter::Sprite* SdlPainter::Disc(int d) {

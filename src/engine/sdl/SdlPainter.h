@@ -68,6 +68,7 @@ private:
     struct Picture {
         TexturePtr texture;
         std::uint64_t fingerprint = 0;
+        bool opaque = false;  // every pixel fully covered: drawn untinted, it needs no blending
     };
     struct Segment {
         std::string text;
@@ -117,7 +118,8 @@ private:
     void CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst);
     void FillPixels(int x, int y, int w, int h, Color c);
     void FillSpans(Vec2 centre, float radius, Color c);
-    SDL_Texture* PictureTexture(const PixelImage& image);
+    // The picture as a texture of the size it is drawn at: stretched once, not every frame.
+    const Picture* PictureTexture(const PixelImage& image, int w, int h);
 
     SDL_Renderer* mRenderer;
     bool mTtfInit = false;

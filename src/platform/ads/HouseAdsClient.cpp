@@ -11,7 +11,6 @@
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "platform/ads/AdCreative.h"
-#include "util/Config.h"
 
 namespace quenlit::platform {
 
@@ -222,6 +221,11 @@ void HouseAdsClient::Note(const Slot& slot, const char* what, const std::string&
     world().Log("ad", std::move(fields));
 }
 
+void HouseAdsClient::SetSource(std::function<bool()> enabled, std::function<std::string()> endpoint) {
+    mEnabled = std::move(enabled);
+    mEndpoint = std::move(endpoint);
+}
+
 void HouseAdsClient::StartLoad(const std::shared_ptr<Slot>& slot) {
     StartCoroutine(Load(slot, ++slot->generation));
 }
@@ -234,10 +238,10 @@ engine::Co HouseAdsClient::Load(std::shared_ptr<Slot> slot, std::uint64_t genera
     std::string why;
     std::optional<AdCreative> creative;
     engine::PixelImageRef picture;
-    if (!Config::IsOn(Config::ADS)) {
+    if (!mEnabled || !mEndpoint || !mEnabled()) {
         why = "no fill (adverts are off)";
     } else {
-        std::string endpoint = Config::Get(Config::ENDPOINT);
+        std::string endpoint = mEndpoint();
         auto request = world().web().Get(endpoint + "/ads/" + slot->kind + "?unit=" + Escape(slot->unit));
         co_await engine::WebRequest::Wait(request);
         if (!request->error().empty()) why = request->error();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,10 @@ public:
     std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) override;
     bool OnBackKey() override;
 
+    // Whether adverts are wanted and the server's address, asked at each load, so a change of
+    // the game's settings applies to the next one. Until they are given nothing fills.
+    void SetSource(std::function<bool()> enabled, std::function<std::string()> endpoint);
+
     // A smart banner's height in pixels on this screen.
     static float SmartBannerHeight(const engine::Screen& screen);
     bool bannerShowing() const;
@@ -65,6 +70,8 @@ private:
     engine::Text* mInterstitialHeadline = nullptr;
     std::shared_ptr<Slot> mBannerShown;        // the banner view last shown
     std::shared_ptr<Slot> mInterstitialShown;  // the interstitial on screen
+    std::function<bool()> mEnabled;
+    std::function<std::string()> mEndpoint;
 };
 
 }  // namespace quenlit::platform

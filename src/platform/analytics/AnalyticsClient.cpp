@@ -14,7 +14,6 @@
 
 #include "engine/World.h"
 #include "platform/analytics/AnalyticsQueue.h"
-#include "util/Config.h"
 
 namespace quenlit::platform {
 
@@ -134,7 +133,7 @@ void AnalyticsClient::SetAnalyticsCollectionEnabled(bool on) {
 }
 
 void AnalyticsClient::Upload() {
-    if (mUpload || !Usable() || mQueue->pending().empty()) return;
+    if (mUpload || !mEndpoint || !Usable() || mQueue->pending().empty()) return;
     const auto& pending = mQueue->pending();
     mUploadCount = std::min(pending.size(), MAX_BATCH_EVENTS);
     nlohmann::json events = nlohmann::json::array();
@@ -144,7 +143,7 @@ void AnalyticsClient::Upload() {
     std::string batch = pending[0].id + "+" + std::to_string(mUploadCount);
     mUploadGeneration = mGeneration;
     mLastUpload = world().time();
-    mUpload = world().web().PostForm(Config::Get(Config::ENDPOINT) + "/analytics",
+    mUpload = world().web().PostForm(mEndpoint() + "/analytics",
                                      {{"b", batch}, {"e", events.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}});
 }
 

@@ -53,6 +53,9 @@ public:
     void SetQueuePath(std::string path) { mQueuePath = std::move(path); }
     const std::string& queuePath() const { return mQueuePath; }
     static std::string QueuePathFor(const std::string& prefsPath);
+    // The server's address, asked at each upload (the game's settings may change it); with
+    // none, events wait in the queue.
+    void SetEndpoint(std::function<std::string()> endpoint) { mEndpoint = std::move(endpoint); }
 
     // Starts the check; `done` runs once, on the main thread, with the application object
     // when the dependencies are available (else null).
@@ -89,6 +92,7 @@ private:
     bool mEnabled = true;
     std::string mRunId;
     std::uint64_t mNextEvent = 0;
+    std::function<std::string()> mEndpoint;
 };
 
 }  // namespace quenlit::platform
