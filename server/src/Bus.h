@@ -1,8 +1,10 @@
 // What the nodes of a cluster share besides the store: who is signed in on which node
 // (presence that expires unless its node keeps refreshing it), the quick-match queues, the
 // pending invitations, cluster-wide ids, and a message link to every other node. Messages
-// to one node arrive there once each, in the order they were sent, while both nodes live;
-// a node that stops refreshing its heartbeat is reported gone to every other node.
+// to one node arrive there once each, in the order they were sent, while both nodes live,
+// a broken link to the bus included, as long as it is mended within the presence time;
+// a node that stops refreshing its heartbeat is reported gone to every other node, and a
+// node cut off from the bus for that long reports every other node gone to itself.
 // A record is a list of fields (no field holds the bytes 0x1e or 0x1f; JSON text never does).
 #pragma once
 
@@ -19,11 +21,14 @@ namespace quenlit::server {
 
 class Bus {
 public:
+    static constexpr const char* kEveryNode = "*";
     class Handler {
     public:
         virtual ~Handler() = default;
         // On the bus's receiving thread, in arrival order; `from` is the sending node.
         virtual void OnRecord(const std::string& from, const std::vector<std::string_view>& fields) = 0;
+        // Everything shared with `node` ends: it stopped, or messages between us were lost.
+        // kEveryNode: this node was cut off from all the others.
         virtual void OnNodeGone(const std::string& node) = 0;
         // The accounts signed in on this node, for the presence refresh.
         virtual std::vector<std::int64_t> LocalAccounts() = 0;

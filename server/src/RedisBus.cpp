@@ -1,6 +1,7 @@
 #include "RedisBus.h"
 
 #include <chrono>
+#include <deque>
 
 #include "Log.h"
 
@@ -12,8 +13,18 @@ constexpr char kField = '\x1f';
 constexpr char kRecord = '\x1e';
 const std::string kPrefix = "quenlit:";
 
+const std::string kNodes = kPrefix + "node-beats";  // node -> time of its last beat (ms)
 std::string NodeKey(const std::string& node) { return kPrefix + "node:" + node; }
 std::string InboxOf(const std::string& node) { return kPrefix + "to:" + node; }
+// A record the bus sends itself: "I lost batches from you; let go of what we share".
+const std::string kLostRecord = "!lost";
+
+// Replies that take longer than this mean the link went silent.
+constexpr int kReplyTimeoutMs = 5000;
+// An inbox keeps this many batches its node has not read (a dead node's, until it is struck off).
+const std::string kInboxCap = "100000";
+// What the sender may hold for a broken link before it gives up on every link.
+constexpr std::size_t kHeldCap = std::size_t{64} << 20;
 std::string PresenceKey(std::int64_t account) { return kPrefix + "presence:" + std::to_string(account); }
 std::string QueueKey(std::uint32_t variant) { return kPrefix + "quick:" + std::to_string(variant); }
 std::string InvitationKey(const std::string& id) { return kPrefix + "inv:" + id; }
@@ -32,6 +43,25 @@ end)";
 const char* kDropPresence = R"(
 if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
 return 0)";
+
+// This node's beat: refreshes its key (saying whether it was still there), stamps it in the node
+// list, strikes off nodes silent for ARGV[3] ms (deleting their inboxes) and lists the rest,
+// each followed by 1 when its key is alive, else 0.
+const char* kBeat = R"(
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+local had = redis.call('SET', ARGV[4] .. ARGV[1], '1', 'EX', ARGV[2], 'GET')
+redis.call('ZADD', KEYS[1], now, ARGV[1])
+for _, n in ipairs(redis.call('ZRANGEBYSCORE', KEYS[1], '-inf', now - tonumber(ARGV[3]))) do
+  redis.call('ZREM', KEYS[1], n)
+  redis.call('DEL', ARGV[5] .. n)
+end
+local out = {}
+for _, n in ipairs(redis.call('ZRANGE', KEYS[1], 0, -1)) do
+  out[#out + 1] = n
+  out[#out + 1] = redis.call('EXISTS', ARGV[4] .. n)
+end
+return {had and 1 or 0, out})";
 
 // Keeps this node's players present; one that expired during a pause is claimed again, one
 // another node took over is left to it.
@@ -66,7 +96,7 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 }  // namespace
 
 RedisBus::RedisBus(std::string host, int port, std::int64_t presenceTtlS)
-    : mHost(std::move(host)), mPort(port), mTtlS(presenceTtlS), mCalls(mHost, mPort) {
+    : mHost(std::move(host)), mPort(port), mTtlS(presenceTtlS), mCalls(mHost, mPort, kReplyTimeoutMs) {
     if (!mCalls.ok()) {
         mError = "cannot reach Redis at " + mHost + ":" + std::to_string(mPort) + ": " + mCalls.error();
         return;
@@ -91,10 +121,10 @@ RedisReply RedisBus::Call(const std::vector<std::string>& args) {
 
 void RedisBus::Start(Handler& handler) {
     mHandler = &handler;
-    mInbox = std::make_unique<RedisConnection>(mHost, mPort);
-    Beat(mCalls);
-    // Subscribed before Start returns: nothing sent to this node after that is missed.
-    mInbox->Command({"SUBSCRIBE", InboxOf(mNode)});
+    // The inbox is read from its start: it is this node's own, new with its id.
+    mInbox = std::make_unique<RedisConnection>(mHost, mPort, kReplyTimeoutMs);
+    bool vanished = false;
+    if (Beat(mCalls, vanished)) mLastBeat = std::chrono::steady_clock::now();
     mSender = std::thread([this] { SendLoop(); });
     mReceiver = std::thread([this] { ReceiveLoop(); });
     mHeartbeat = std::thread([this] { HeartbeatLoop(); });
@@ -108,75 +138,136 @@ void RedisBus::Stop() {
     if (mHeartbeat.joinable()) mHeartbeat.join();
     if (mInbox) mInbox->Interrupt();
     if (mReceiver.joinable()) mReceiver.join();
-    if (!mNode.empty() && mCalls.ok()) Call({"DEL", NodeKey(mNode)});
+    if (!mNode.empty() && mCalls.ok()) {
+        Call({"DEL", NodeKey(mNode)});
+        Call({"ZREM", kNodes, mNode});
+        Call({"DEL", InboxOf(mNode)});
+    }
 }
 
 void RedisBus::Send(const std::string& node, std::vector<std::string> fields) {
-    std::lock_guard<std::mutex> lock(mSendMutex);
-    std::string& box = mOutbox[node];
-    if (!box.empty()) box += kRecord;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) box += kField;
-        box += fields[i];
+    bool over;
+    {
+        std::lock_guard<std::mutex> lock(mSendMutex);
+        std::string& box = mOutbox[node];
+        std::size_t before = box.size();
+        if (!box.empty()) box += kRecord;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i) box += kField;
+            box += fields[i];
+        }
+        mOutboxBytes += box.size() - before;
+        ++mCounts[Sent];
+        mSendReady.notify_one();
+        over = mOutboxBytes + mHeldBytes > kHeldCap;
     }
-    ++mCounts[Sent];
-    mSendReady.notify_one();
+    if (over && !mOverflow.exchange(true)) mBeatWake.notify_all();
 }
 
 void RedisBus::SendLoop() {
-    RedisConnection redis(mHost, mPort);
+    RedisConnection redis(mHost, mPort, kReplyTimeoutMs);
+    struct Batch {
+        std::string node;
+        std::string payload;
+    };
+    std::deque<Batch> held;  // oldest first, none of it confirmed yet
+    std::set<std::string> jumped;  // links whose numbering skips what was dropped
+    bool broken = false;
     for (;;) {
-        std::map<std::string, std::string> batch;
-        std::vector<std::uint64_t> seqs;
+        bool stopping;
         {
             std::unique_lock<std::mutex> lock(mSendMutex);
-            mSendReady.wait(lock, [this] { return mStopping || !mOutbox.empty(); });
-            if (mOutbox.empty()) return;  // stopping with nothing left
-            batch.swap(mOutbox);
-            for (auto& [node, records] : batch) seqs.push_back(++mSendSeq[node]);
-        }
-        std::size_t i = 0;
-        for (auto& [node, records] : batch) {
-            std::string payload = "H";
-            payload += kField;
-            payload += mNode;
-            payload += kField;
-            payload += std::to_string(seqs[i++]);
-            payload += kRecord;
-            payload += records;
-            redis.Append({"PUBLISH", InboxOf(node), payload});
-        }
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            if (redis.Read().failed()) {
-                // The link broke: what was in flight is lost, and the receiver sees the gap.
-                ++mCounts[Lost];
-                Log::Event("error", {{"error", "bus"}, {"why", "publish failed: " + redis.error()}});
-                redis.Reconnect();
-                break;
+            auto ready = [this] { return mStopping || !mOutbox.empty() || mDropHeld; };
+            // A broken link is tried again after a short pause, with or without anything new.
+            if (held.empty()) mSendReady.wait(lock, ready);
+            else mSendReady.wait_for(lock, std::chrono::milliseconds(100), ready);
+            if (mDropHeld) {
+                for (const Batch& b : held) jumped.insert(b.node);
+                held.clear();
+                mHeldBytes = 0;
+                mDropHeld = false;
             }
-            ++mCounts[Batches];
+            stopping = mStopping;
+            if (stopping && mOutbox.empty() && held.empty()) return;
+            for (auto& [node, records] : mOutbox) {
+                std::string payload = "H";
+                payload += kField;
+                payload += mNode;
+                payload += kField;
+                payload += std::to_string(++mSendSeq[node]);
+                if (jumped.erase(node)) {
+                    payload += kField;
+                    payload += "j";
+                }
+                payload += kRecord;
+                payload += records;
+                mHeldBytes += payload.size();
+                held.push_back(Batch{node, std::move(payload)});
+            }
+            mOutbox.clear();
+            mOutboxBytes = 0;
+        }
+        if (held.empty()) continue;
+        if (!redis.ok()) redis.Reconnect();
+        if (broken) ++mCounts[Resent];
+        for (const Batch& b : held) redis.Append({"XADD", InboxOf(b.node), "MAXLEN", "~", kInboxCap, "*", "b", b.payload});
+        std::size_t confirmed = 0;
+        RedisReply r;
+        while (confirmed < held.size() && (r = redis.Read()).type == RedisReply::Type::String) ++confirmed;
+        for (std::size_t i = 0; i < confirmed; ++i) {
+            mHeldBytes -= held.front().payload.size();
+            held.pop_front();
+        }
+        mCounts[Batches] += confirmed;
+        if (!held.empty()) {
+            // Kept, to be sent again in order; those that got through after all are repeats the
+            // receiver drops. Replies still due on this connection are dropped with it.
+            if (!broken) Log::Event("error", {{"error", "bus"}, {"why", "the link to Redis broke: " + r.text}});
+            broken = true;
+            redis.Reconnect();
+            if (stopping) return;
+        } else if (broken) {
+            broken = false;
+            Log::Event("bus", {{"state", "mended"}});
         }
     }
 }
 
 void RedisBus::ReceiveLoop() {
+    const std::string inbox = InboxOf(mNode);
+    std::string last = "0";  // the last entry read
+    bool trim = false;
     while (!mStopping) {
+        // What was read is trimmed off (in the same round trip as the next read).
+        if (trim) mInbox->Append({"XTRIM", inbox, "MINID", "~", last});
+        mInbox->Append({"XREAD", "COUNT", "1000", "BLOCK", "1000", "STREAMS", inbox, last});
+        if (trim) mInbox->Read();
         RedisReply r = mInbox->Read();
+        trim = false;
         if (r.failed()) {
             if (mStopping) return;
             Log::Event("error", {{"error", "bus"}, {"why", "inbox: " + r.text}});
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (mInbox->Reconnect()) mInbox->Command({"SUBSCRIBE", InboxOf(mNode)});
+            mInbox->Reconnect();
             continue;
         }
-        if (r.type == RedisReply::Type::Array && r.elements.size() == 3 && r.elements[0].text == "message") Deliver(r.elements[2].text);
+        // [[inbox, [[id, [field, value, ...]], ...]]], or nil when nothing came in time.
+        if (r.type != RedisReply::Type::Array || r.elements.size() != 1 || r.elements[0].elements.size() != 2) continue;
+        for (const RedisReply& entry : r.elements[0].elements[1].elements) {
+            if (entry.elements.size() != 2) continue;
+            last = entry.elements[0].text;
+            trim = true;
+            const std::vector<RedisReply>& kv = entry.elements[1].elements;
+            for (std::size_t i = 0; i + 1 < kv.size(); i += 2)
+                if (kv[i].text == "b") Deliver(kv[i + 1].text);
+        }
     }
 }
 
 void RedisBus::Deliver(const std::string& batch) {
     std::vector<std::string_view> records = Split(batch, kRecord);
     std::vector<std::string_view> head = Split(records[0], kField);
-    if (head.size() != 3 || head[0] != "H") return;
+    if ((head.size() != 3 && head.size() != 4) || head[0] != "H") return;
     std::string from(head[1]);
     std::uint64_t seq = std::strtoull(std::string(head[2]).c_str(), nullptr, 10);
     std::uint64_t& last = mSeen[from];
@@ -185,34 +276,73 @@ void RedisBus::Deliver(const std::string& batch) {
         return;
     }
     if (last != 0 && seq != last + 1) {
+        // Messages from that node are missing: what we share with it cannot go on. Unless it
+        // dropped them itself (and so let go already), it is asked to let go of its side too.
         ++mCounts[Gaps];
-        Log::Event("error", {{"error", "bus"}, {"why", "batches lost from " + from}, {"after", last}, {"got", seq}});
+        bool dropped = head.size() == 4 && head[3] == "j";
+        Log::Event("error", {{"error", "bus"}, {"why", "batches lost from " + from}, {"after", last}, {"got", seq}, {"dropped", dropped}});
+        mHandler->OnNodeGone(from);
+        if (!dropped) Send(from, {kLostRecord});
     }
     last = seq;
     for (std::size_t i = 1; i < records.size(); ++i) {
         ++mCounts[Received];
-        mHandler->OnRecord(from, Split(records[i], kField));
+        std::vector<std::string_view> fields = Split(records[i], kField);
+        if (fields[0] == kLostRecord) {
+            Log::Event("error", {{"error", "bus"}, {"why", from + " lost batches from us"}});
+            mHandler->OnNodeGone(from);
+            continue;
+        }
+        mHandler->OnRecord(from, fields);
     }
 }
 
 void RedisBus::HeartbeatLoop() {
-    RedisConnection redis(mHost, mPort);
+    RedisConnection redis(mHost, mPort, kReplyTimeoutMs);
     auto every = std::chrono::milliseconds(std::max<std::int64_t>(100, mTtlS * 1000 / 3));
     while (!mStopping) {
         {
             std::unique_lock<std::mutex> lock(mBeatMutex);
-            mBeatWake.wait_for(lock, every, [this] { return mStopping.load(); });
+            mBeatWake.wait_for(lock, every, [this] { return mStopping || mOverflow; });
         }
         if (mStopping) return;
+        if (mOverflow.exchange(false)) CutOff("too much is waiting for a broken link to Redis");
         if (!redis.ok()) redis.Reconnect();
-        Beat(redis);
+        bool vanished = false;
+        auto now = std::chrono::steady_clock::now();
+        if (Beat(redis, vanished)) {
+            // Our key lapsed: the others have let go of us, so we let go of them.
+            if (vanished && !mCutOff) CutOff("this node was taken for gone");
+            if (mCutOff) Log::Event("bus", {{"state", "back"}});
+            mCutOff = false;
+            mLastBeat = now;
+        } else if (!mCutOff && now - mLastBeat >= std::chrono::seconds(mTtlS)) {
+            CutOff("Redis out of reach for the presence time");
+        }
     }
 }
 
-void RedisBus::Beat(RedisConnection& redis) {
+void RedisBus::CutOff(const std::string& why) {
+    Log::Event("error", {{"error", "bus"}, {"why", why}});
+    {
+        std::lock_guard<std::mutex> lock(mSendMutex);
+        mOutbox.clear();
+        mOutboxBytes = 0;
+        mDropHeld = true;
+    }
+    mSendReady.notify_all();
+    if (mCutOff) return;
+    mCutOff = true;
+    mHandler->OnNodeGone(kEveryNode);
+}
+
+bool RedisBus::Beat(RedisConnection& redis, bool& vanished) {
     std::string ttl = std::to_string(mTtlS);
-    redis.Command({"SET", NodeKey(mNode), "1", "EX", ttl});
-    redis.Command({"SADD", kPrefix + "nodes", mNode});
+    RedisReply beat = redis.Command({"EVAL", kBeat, "1", kNodes, mNode, ttl, std::to_string(3 * mTtlS * 1000), kPrefix + "node:",
+                                     kPrefix + "to:"});
+    if (beat.type != RedisReply::Type::Array || beat.elements.size() != 2) return false;
+    vanished = mBeaten && beat.elements[0].integer == 0;
+    mBeaten = true;
     std::vector<std::int64_t> accounts = mHandler->LocalAccounts();
     for (std::size_t start = 0; start < accounts.size(); start += 1000) {
         std::vector<std::string> args = {"EVAL", kRefresh, "0"};
@@ -223,19 +353,32 @@ void RedisBus::Beat(RedisConnection& redis) {
         args.push_back(ttl);
         redis.Command(args);
     }
-    RedisReply nodes = redis.Command({"SMEMBERS", kPrefix + "nodes"});
-    std::vector<std::string> others;
-    for (const RedisReply& n : nodes.elements)
-        if (n.text != mNode && !mGone.count(n.text)) others.push_back(n.text);
-    for (const std::string& n : others) redis.Append({"EXISTS", NodeKey(n)});
-    for (const std::string& n : others) {
-        RedisReply alive = redis.Read();
-        if (alive.type == RedisReply::Type::Integer && alive.integer == 0) {
+    // A node is reported gone once: when its key lapses, or when it leaves the list (stopped
+    // cleanly, or struck off before we saw it lapse). One that beats again is watched again.
+    std::set<std::string> live, listed;
+    const std::vector<RedisReply>& nodes = beat.elements[1].elements;
+    for (std::size_t i = 0; i + 1 < nodes.size(); i += 2) {
+        const std::string& n = nodes[i].text;
+        if (n == mNode) continue;
+        listed.insert(n);
+        if (nodes[i + 1].integer == 1) {
+            live.insert(n);
+            if (mGone.erase(n)) Log::Event("node", {{"node", n}, {"state", "back"}});
+        } else if (!mGone.count(n)) {
             mGone.insert(n);
+            mLive.erase(n);
             Log::Event("node", {{"node", n}, {"state", "gone"}});
             mHandler->OnNodeGone(n);
         }
     }
+    for (const std::string& n : mLive)
+        if (!listed.count(n)) {
+            Log::Event("node", {{"node", n}, {"state", "gone"}});
+            mHandler->OnNodeGone(n);
+        }
+    std::erase_if(mGone, [&](const std::string& n) { return !listed.count(n); });
+    mLive = std::move(live);
+    return true;
 }
 
 std::uint64_t RedisBus::NextId(const std::string& kind) {

@@ -1,12 +1,19 @@
-// The bus on Redis. Each node has an inbox channel; a sender thread takes everything queued
-// for a node and publishes it as one batch (one PUBLISH carries many records), numbered per
-// link so the receiver drops a repeat and notices a gap. A receiving thread reads the inbox;
-// a heartbeat thread keeps this node's key and its players' presence alive (expiring after
-// presence_ttl_s) and watches the other nodes' keys. Shared state lives under "quenlit:" keys;
-// every step that must not interleave with another node's runs as one Lua script.
+// The bus on Redis. Each node's inbox is a Redis stream: a sender thread takes everything
+// queued for a node and appends it as one entry (many records), numbered per link. An entry is
+// held until Redis confirms it and sent again once a broken link is mended (the receiver drops
+// the repeat); the receiver reads its stream on from the last entry it saw, so a break on its
+// side loses nothing either. A node cut off for presence_ttl_s (or holding more than a bound)
+// gives up: it drops what it held and tells its rooms every other node is gone, as the others
+// do of it. An entry that never arrives (Redis lost it) is a gap in the numbers: the receiver
+// lets go of the sender's players and asks the sender to let go of its own.
+// A heartbeat thread keeps this node's key and its players' presence alive (expiring after
+// presence_ttl_s) and watches the other nodes' beats; one silent for three times that is struck
+// off the node list, inbox and all. Shared state lives under "quenlit:" keys; every step that
+// must not interleave with another node's runs as one Lua script.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -38,7 +45,7 @@ public:
     std::optional<std::string> TakeInvitation(const std::string& id, std::int64_t invitee) override;
     std::vector<std::string> InvitationsOf(std::int64_t invitee) override;
 
-    enum Counter { Sent, Batches, Received, Repeated, Gaps, Lost, kCounters };
+    enum Counter { Sent, Batches, Received, Repeated, Gaps, Resent, kCounters };
     std::uint64_t count(Counter c) const { return mCounts[c]; }
 
 private:
@@ -46,7 +53,10 @@ private:
     void SendLoop();
     void ReceiveLoop();
     void HeartbeatLoop();
-    void Beat(RedisConnection& redis);
+    // False when Redis did not answer; `vanished`: this node's key had expired meanwhile.
+    bool Beat(RedisConnection& redis, bool& vanished);
+    // Gives up on every link: drops what waits to be sent and ends what is shared with others.
+    void CutOff(const std::string& why);
     void Deliver(const std::string& batch);
 
     std::string mHost;
@@ -64,12 +74,20 @@ private:
     std::mutex mSendMutex;
     std::condition_variable mSendReady;
     std::map<std::string, std::string> mOutbox;  // node -> records, 0x1e between them
+    std::size_t mOutboxBytes = 0;
+    bool mDropHeld = false;  // the sender drops what it holds (and says so on each link)
     std::map<std::string, std::uint64_t> mSendSeq;
+    std::atomic<std::size_t> mHeldBytes{0};  // held by the sender until Redis confirms it
     std::map<std::string, std::uint64_t> mSeen;  // receiving thread only: last batch per sender
 
     std::mutex mBeatMutex;
     std::condition_variable mBeatWake;
-    std::set<std::string> mGone;  // heartbeat thread only
+    std::atomic<bool> mOverflow{false};
+    // Heartbeat thread only (and Start, before it runs):
+    std::set<std::string> mLive, mGone;  // other nodes alive at the last beat; dead ones reported
+    bool mBeaten = false;
+    bool mCutOff = false;
+    std::chrono::steady_clock::time_point mLastBeat;
 
     std::atomic<bool> mStopping{false};
     std::unique_ptr<RedisConnection> mInbox;

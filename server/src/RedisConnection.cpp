@@ -35,7 +35,10 @@ RedisReply Failure(const std::string& why) {
 
 }  // namespace
 
-RedisConnection::RedisConnection(std::string host, int port) : mHost(std::move(host)), mPort(port) { Reconnect(); }
+RedisConnection::RedisConnection(std::string host, int port, int replyTimeoutMs)
+    : mHost(std::move(host)), mPort(port), mReplyTimeoutMs(replyTimeoutMs) {
+    Reconnect();
+}
 
 RedisConnection::~RedisConnection() {
     if (mContext) redisFree(mContext);
@@ -53,9 +56,9 @@ bool RedisConnection::Reconnect() {
     timeval tv{2, 0};
     mContext = redisConnectWithTimeout(mHost.c_str(), mPort, tv);
     if (ok()) {
-        // Connecting is bounded; once open, reads block until a reply comes (subscribers wait long).
-        timeval none{0, 0};
-        redisSetTimeout(mContext, none);
+        // Connecting is bounded by 2 s; replies by what the owner chose.
+        timeval reply{mReplyTimeoutMs / 1000, (mReplyTimeoutMs % 1000) * 1000};
+        redisSetTimeout(mContext, reply);
     }
     return ok();
 }

@@ -1,6 +1,8 @@
 // One hiredis connection, used by one thread at a time: commands with binary-safe arguments,
 // pipelining (Append, then Read once per appended command) and the replies as plain values.
 // A connection that failed says why in error() and can be opened again with Reconnect().
+// A reply that takes longer than `replyTimeoutMs` (0: no limit) fails the connection, so a
+// link that went silent is noticed.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ struct RedisReply {
 
 class RedisConnection {
 public:
-    RedisConnection(std::string host, int port);
+    RedisConnection(std::string host, int port, int replyTimeoutMs = 0);
     ~RedisConnection();
     RedisConnection(const RedisConnection&) = delete;
     RedisConnection& operator=(const RedisConnection&) = delete;
@@ -41,6 +43,7 @@ public:
 private:
     std::string mHost;
     int mPort;
+    int mReplyTimeoutMs;
     redisContext* mContext = nullptr;
 };
 

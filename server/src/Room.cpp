@@ -177,7 +177,10 @@ void Room::Relay(std::string from, std::vector<std::string> to, std::shared_ptr<
         return;
     }
     asio::post(mStrand, [self = shared_from_this(), from = std::move(from), to = std::move(to), note = std::move(note), reliable]() {
-        if (self->mState != State::Connected) return;
+        // Only a member speaks here: one let go with its node may still have words on the way.
+        if (self->mState != State::Connected ||
+            std::none_of(self->mMembers.begin(), self->mMembers.end(), [&](const Member& m) { return m.who.id == from; }))
+            return;
         for (const Member& m : self->mMembers) {
             if (m.who.id == from) continue;
             if (!to.empty() && std::find(to.begin(), to.end(), m.who.id) == to.end()) continue;
@@ -227,14 +230,15 @@ void Room::FromHost(std::vector<std::string> fields) {
 
 void Room::NodeGone(std::string node) {
     asio::post(mStrand, [self = shared_from_this(), node = std::move(node)]() {
+        auto lost = [&node](const std::string& n) { return node == Bus::kEveryNode ? !n.empty() : n == node; };
         if (self->mHost.empty()) {
             std::vector<std::string> gone;
             for (const Member& m : self->mMembers)
-                if (m.node == node) gone.push_back(m.who.id);
+                if (lost(m.node)) gone.push_back(m.who.id);
             for (const std::string& id : gone) self->Remove(id);
             return;
         }
-        if (self->mHost != node || self->mState == State::Closed) return;
+        if (!lost(self->mHost) || self->mState == State::Closed) return;
         // The room itself is gone: every peer is, as far as our members can tell.
         self->mState = State::Closed;
         for (auto& [tag, pending] : self->mPending) pending.done(std::nullopt);

@@ -64,7 +64,8 @@ public:
     // From the bus, on a stand-in: the host's answer to a join, and what it tells one member.
     void JoinAnswered(std::string tag, std::optional<Participant> who);
     void FromHost(std::vector<std::string> fields);
-    // A node stopped: its members leave a hosted room; a stand-in of its room loses every peer.
+    // A node stopped or its link lost messages (Bus::kEveryNode: every other node): its members
+    // leave a hosted room; a stand-in of its room loses every peer.
     void NodeGone(std::string node);
 
 private:

@@ -389,7 +389,9 @@ json Service::Health() {
         std::lock_guard<std::mutex> lock(mDirectoryMutex);
         signedIn = mDirectory.size();
     }
-    return {{"ok", true}, {"connections", connections}, {"rooms", mRooms.load()}, {"signed_in", signedIn}};
+    json health{{"ok", true}, {"connections", connections}, {"rooms", mRooms.load()}, {"signed_in", signedIn}};
+    if (mBus) health["node"] = mBus->node();  // which node of the cluster answered
+    return health;
 }
 
 // ---- from other nodes ----

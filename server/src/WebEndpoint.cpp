@@ -128,9 +128,9 @@ void WebEndpoint::PostForm(const char* kind, const std::vector<const char*>& nam
         }
         if (!seen) return refuse(std::string("field ") + name + " missing");
     }
-    for (const auto& [k, v] : *fields)
-        if (std::none_of(names.begin(), names.end(), [&](const char* n) { return k == n; }))
-            return refuse("unknown field " + k.substr(0, 32));
+    for (const auto& field : *fields)
+        if (std::none_of(names.begin(), names.end(), [&](const char* n) { return field.first == n; }))
+            return refuse("unknown field " + field.first.substr(0, 32));
     mService.store().AddReport(kind, std::move(ordered), [reply, kind = std::string(kind)](Store::Outcome o) {
         if (o != Store::Outcome::Ok) {
             Log::Event("error", {{"route", "/app/" + kind}, {"error", "storage"}});

@@ -7,19 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -27,6 +27,7 @@
 
 #include "PgConnection.h"
 #include "ServerFixture.h"
+#include "support/ChildProcess.h"
 
 namespace quenlit::server::test {
 
@@ -56,72 +57,7 @@ inline std::string RandomHex(std::size_t bytes) {
     return out;
 }
 
-// One child process, run as `user` when we are root; stopped with `stopSignal` on destruction.
-class Daemon {
-public:
-    // `user` empty: runs as we do.
-    Daemon(std::vector<std::string> argv, const std::string& user, const std::string& logFile, bool wait, int stopSignal = SIGTERM)
-        : mStopSignal(stopSignal) {
-        if (::geteuid() == 0 && !user.empty()) {
-            std::vector<std::string> wrapped = {"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--pdeathsig",
-                                                wait ? "KILL" : (stopSignal == SIGINT ? "INT" : "TERM"), "--"};
-            wrapped.insert(wrapped.end(), argv.begin(), argv.end());
-            argv = wrapped;
-        }
-        // Everything the child needs is made before fork: other threads may hold malloc's lock.
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        mPid = ::fork();
-        if (mPid == 0) {
-            int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (log >= 0) {
-                ::dup2(log, 1);
-                ::dup2(log, 2);
-            }
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        if (wait) {
-            int status = 0;
-            ::waitpid(mPid, &status, 0);
-            mExit = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-            mPid = -1;
-        }
-    }
-    ~Daemon() { Stop(); }
-    Daemon(const Daemon&) = delete;
-    Daemon& operator=(const Daemon&) = delete;
-
-    int exitCode() const { return mExit; }
-    pid_t pid() const { return mPid; }
-    // As a crash would: no chance to clean up.
-    void Kill() {
-        if (mPid <= 0) return;
-        ::kill(mPid, SIGKILL);
-        ::waitpid(mPid, nullptr, 0);
-        mPid = -1;
-    }
-    void Stop() {
-        if (mPid <= 0) return;
-        ::kill(mPid, mStopSignal);
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(mPid, nullptr, WNOHANG) == mPid) {
-                mPid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        ::kill(mPid, SIGKILL);
-        ::waitpid(mPid, nullptr, 0);
-        mPid = -1;
-    }
-
-private:
-    pid_t mPid = -1;
-    int mExit = 0;
-    int mStopSignal;
-};
+using quenlit::test::ChildProcess;
 
 // A folder the daemon's user may write to.
 inline std::string OwnedFolder(const TempDir& base, const std::string& name, const std::string& user) {
@@ -164,22 +100,23 @@ public:
             passwd* pw = ::getpwnam("postgres");
             if (pw && ::chown(pwfile.c_str(), pw->pw_uid, pw->pw_gid) != 0) mError = "cannot hand the password file over";
         }
-        Daemon init({bin + "initdb", "-D", data + "/db", "-U", "admin", "--pwfile=" + pwfile, "-A", "scram-sha-256", "-E", "UTF8",
-                     "--no-locale", "--no-sync"},
-                    "postgres", mDir.path() + "/initdb.log", true);
+        ChildProcess init({bin + "initdb", "-D", data + "/db", "-U", "admin", "--pwfile=" + pwfile, "-A", "scram-sha-256", "-E",
+                           "UTF8", "--no-locale", "--no-sync"},
+                          {mDir.path() + "/initdb.log", true, "postgres", SIGTERM});
+        int initExit = init.Wait();
         std::filesystem::remove(pwfile);
-        if (init.exitCode() != 0) {
+        if (initExit != 0) {
             mError = "initdb failed (see " + mDir.path() + "/initdb.log)";
             return;
         }
         for (int attempt = 0; attempt < 3 && !mServer; ++attempt) {
             mPort = FreePort();
             // A throw-away cluster: fsync off keeps the tests quick and spares the disk.
-            mServer = std::make_unique<Daemon>(
+            mServer = std::make_unique<ChildProcess>(
                 std::vector<std::string>{bin + "postgres", "-D", data + "/db", "-c", "listen_addresses=127.0.0.1", "-c",
                                          "port=" + std::to_string(mPort), "-c", "unix_socket_directories=" + data, "-c", "fsync=off",
                                          "-c", "shared_buffers=16MB", "-c", "max_connections=200"},
-                "postgres", mDir.path() + "/postgres.log", false, SIGINT);
+                ChildProcess::Options{mDir.path() + "/postgres.log", true, "postgres", SIGINT});
             if (!WaitReady()) mServer.reset();
         }
         if (!mServer) {
@@ -227,7 +164,7 @@ public:
 private:
     bool WaitReady() {
         for (int i = 0; i < 200; ++i) {
-            if (::waitpid(mServer->pid(), nullptr, WNOHANG) != 0) return false;
+            if (!mServer->Running()) return false;
             PgConnection probe(AdminInfo("postgres"));
             if (probe.ok()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -240,7 +177,7 @@ private:
     std::string mAdminPassword;
     std::string mPassword;
     unsigned short mPort = 0;
-    std::unique_ptr<Daemon> mServer;
+    std::unique_ptr<ChildProcess> mServer;
 };
 
 class RedisServer {
@@ -254,10 +191,10 @@ public:
         std::string dir = OwnedFolder(mDir, "redis", "redis");
         for (int attempt = 0; attempt < 3 && !mServer; ++attempt) {
             mPort = FreePort();
-            mServer = std::make_unique<Daemon>(
+            mServer = std::make_unique<ChildProcess>(
                 std::vector<std::string>{"redis-server", "--bind", "127.0.0.1", "--port", std::to_string(mPort), "--dir", dir, "--save",
                                          "", "--appendonly", "no", "--protected-mode", "yes"},
-                "redis", mDir.path() + "/redis.log", false);
+                ChildProcess::Options{mDir.path() + "/redis.log", true, "redis", SIGTERM});
             if (!WaitReady()) mServer.reset();
         }
         if (!mServer) mError = "redis-server did not start (bash scripts/deps.sh installs it)";
@@ -269,7 +206,7 @@ public:
 private:
     bool WaitReady() {
         for (int i = 0; i < 200; ++i) {
-            if (::waitpid(mServer->pid(), nullptr, WNOHANG) != 0) return false;
+            if (!mServer->Running()) return false;
             int fd = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in addr{};
             addr.sin_family = AF_INET;
@@ -286,7 +223,131 @@ private:
     TempDir mDir;
     std::string mError;
     unsigned short mPort = 0;
-    std::unique_ptr<Daemon> mServer;
+    std::unique_ptr<ChildProcess> mServer;
+};
+
+// A TCP link to a local port that the test can break: Cut() closes every connection through
+// it and turns new ones away (they open, then close at once) until Mend().
+class TcpProxy {
+public:
+    explicit TcpProxy(unsigned short target) : mTarget(target) {
+        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = Loopback(0);
+        socklen_t len = sizeof addr;
+        ::bind(mListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::getsockname(mListen, reinterpret_cast<sockaddr*>(&addr), &len);
+        mPort = ntohs(addr.sin_port);
+        ::listen(mListen, 64);
+        if (::pipe(mWake) != 0) ADD_FAILURE() << "no pipe";
+        mThread = std::thread([this] { Loop(); });
+    }
+    ~TcpProxy() {
+        Request(Op::Stop);
+        mThread.join();
+        ::close(mListen);
+        ::close(mWake[0]);
+        ::close(mWake[1]);
+    }
+    TcpProxy(const TcpProxy&) = delete;
+    TcpProxy& operator=(const TcpProxy&) = delete;
+
+    std::string url() const { return "redis://127.0.0.1:" + std::to_string(mPort); }
+    // Both return once the link is broken / open again.
+    void Cut() { Request(Op::Cut); }
+    void Mend() { Request(Op::Mend); }
+
+private:
+    enum class Op { None, Cut, Mend, Stop };
+    static sockaddr_in Loopback(unsigned short port) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        return addr;
+    }
+    void Request(Op op) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mOp = op;
+        char c = 1;
+        if (::write(mWake[1], &c, 1) != 1) ADD_FAILURE() << "cannot wake the proxy";
+        mDone.wait(lock, [this] { return mOp == Op::None; });
+    }
+    void CloseAll() {
+        for (const Pair& p : mPairs) {
+            ::close(p.a);
+            ::close(p.b);
+        }
+        mPairs.clear();
+    }
+    void Loop() {
+        bool cut = false;
+        for (;;) {
+            std::vector<pollfd> fds = {{mWake[0], POLLIN, 0}, {mListen, POLLIN, 0}};
+            for (const Pair& p : mPairs) {
+                fds.push_back({p.a, POLLIN, 0});
+                fds.push_back({p.b, POLLIN, 0});
+            }
+            ::poll(fds.data(), fds.size(), 1000);
+            if (fds[0].revents) {
+                char c;
+                if (::read(mWake[0], &c, 1) != 1) continue;
+                std::lock_guard<std::mutex> lock(mMutex);
+                Op op = mOp;
+                if (op == Op::Cut || op == Op::Stop) CloseAll();
+                cut = op == Op::Cut ? true : op == Op::Mend ? false : cut;
+                mOp = Op::None;
+                mDone.notify_all();
+                if (op == Op::Stop) return;
+                continue;  // the pairs may have changed
+            }
+            if (fds[1].revents) {
+                int in = ::accept(mListen, nullptr, nullptr);
+                sockaddr_in addr = Loopback(mTarget);
+                int out = cut ? -1 : ::socket(AF_INET, SOCK_STREAM, 0);
+                if (out >= 0 && ::connect(out, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                    mPairs.push_back(Pair{in, out, false});
+                } else {
+                    if (out >= 0) ::close(out);
+                    ::close(in);
+                }
+            }
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                Pair& pair = mPairs[(i - 2) / 2];
+                if (!fds[i].revents || pair.dead) continue;
+                int from = fds[i].fd, to = from == pair.a ? pair.b : pair.a;
+                char buf[65536];
+                ssize_t n = ::read(from, buf, sizeof buf);
+                bool ok = n > 0;
+                for (ssize_t sent = 0; ok && sent < n;) {
+                    ssize_t w = ::send(to, buf + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
+                    ok = w > 0;
+                    sent += w;
+                }
+                pair.dead = !ok;  // one side closed: so does the other
+            }
+            std::erase_if(mPairs, [](const Pair& p) {
+                if (p.dead) {
+                    ::close(p.a);
+                    ::close(p.b);
+                }
+                return p.dead;
+            });
+        }
+    }
+
+    unsigned short mTarget;
+    unsigned short mPort = 0;
+    int mListen = -1;
+    int mWake[2] = {-1, -1};
+    struct Pair {
+        int a, b;
+        bool dead;
+    };
+    std::vector<Pair> mPairs;  // loop thread only
+    std::mutex mMutex;
+    std::condition_variable mDone;
+    Op mOp = Op::None;
+    std::thread mThread;
 };
 
 }  // namespace quenlit::server::test

@@ -2,8 +2,11 @@
 // different nodes quick-match and play a whole match with every message in order exactly
 // once, an invitation crosses nodes, leaderboards and achievements read the same whichever
 // node wrote them, and a node killed with -9 mid-match is told to its players' peers while
-// its own players sign in silently on another node and find everything acknowledged kept.
+// its own players sign in silently on another node and find everything acknowledged kept; a
+// dead node leaves the node list, and a link to Redis broken mid-match loses nothing while it
+// is mended within the presence time, and past that ends the match on both sides.
 #include <cstdlib>
+#include <set>
 
 #include "ClusterFixture.h"
 #include "RedisConnection.h"
@@ -36,16 +39,16 @@ protected:
         return node;
     }
     // A node as a process of its own, so it can be killed with -9.
-    std::unique_ptr<Daemon> StartProcessNode(unsigned short& port) {
+    std::unique_ptr<ChildProcess> StartProcessNode(unsigned short& port) {
         port = FreePort();
         ::setenv("PGPASSFILE", PgCluster::Shared().PasswordFile(mData.path()).c_str(), 1);
         std::string store = mStore;
         store.replace(store.find("quenlit:") + 7, store.find('@') - store.find("quenlit:") - 7, "");  // the password stays in the file
-        auto node = std::make_unique<Daemon>(
+        auto node = std::make_unique<ChildProcess>(
             std::vector<std::string>{QUENLIT_SERVER_BINARY, "--config", QUENLIT_SERVER_CONFIG, "--listen", "127.0.0.1:" + std::to_string(port),
                                      "--data", mData.path(), "--store", store, "--set", "bus=" + RedisServer::Shared().url(), "--set",
                                      "pwhash=min", "--set", "log=off", "--set", "presence_ttl_s=1", "--set", "threads=2"},
-            "", mData.path() + "/node.log", false);
+            ChildProcess::Options{mData.path() + "/node.log", true, "", SIGTERM});
         auto up = [port] {
             try {
                 return Http(port, "GET", "/healthz").status == 200;
@@ -63,14 +66,28 @@ protected:
     std::string mStore;
 };
 
-// Sends `count` reliable moves from `from` without waiting, then checks `to` gets them all,
-// in order, once.
-void Burst(Client& from, Client& to, const std::string& tag, int count) {
+// Sends `count` reliable moves from `from` without waiting for them.
+std::vector<std::uint64_t> SendMoves(Client& from, const std::string& tag, int count) {
     std::vector<std::uint64_t> ids;
     for (int i = 0; i < count; ++i) ids.push_back(from.Send("room.send", {{"data", "<m>" + tag + std::to_string(i) + "</m>"}}));
+    return ids;
+}
+// Checks the moves were taken and `to` gets them all, in order, once.
+void ExpectMoves(Client& from, const std::vector<std::uint64_t>& ids, Client& to, const std::string& tag) {
     for (std::uint64_t id : ids) ASSERT_EQ(from.ReplyTo(id).value("ok", false), true);
-    for (int i = 0; i < count; ++i) ASSERT_EQ(to.Note("message")["data"], "<m>" + tag + std::to_string(i) + "</m>") << i;
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(to.Note("message")["data"], "<m>" + tag + std::to_string(i) + "</m>") << i;
     EXPECT_TRUE(to.NoNote("message"));
+}
+void Burst(Client& from, Client& to, const std::string& tag, int count) { ExpectMoves(from, SendMoves(from, tag, count), to, tag); }
+// `first` waits for a quick match (the room is on its node), `second` takes it; the room as
+// both see it once connected.
+json QuickPair(Client& first, Client& second) {
+    EXPECT_EQ(first.Call("room.quick")["ok"], true);
+    EXPECT_EQ(second.Call("room.quick")["ok"], true);
+    json connected = second.Note("room.connected");
+    EXPECT_EQ(connected["ok"], true) << connected;
+    EXPECT_EQ(first.Note("room.connected")["ok"], true);
+    return connected;
 }
 
 TEST_F(Cluster, PlayersOnTwoNodesQuickMatchPlayAWholeMatchAndShareTheirProgress) {
@@ -162,12 +179,21 @@ TEST_F(Cluster, AnInvitationCrossesNodesAndIsAcceptedDeclinedOrWithdrawn) {
     EXPECT_TRUE(bob.Call("invitations.list")["invitations"].empty());
 }
 
-TEST_F(Cluster, ANodeKilledMidMatchIsToldToThePeerAndItsPlayerSignsInElsewhere) {
+TEST_F(Cluster, ANodeKilledMidMatchIsToldToThePeerAndItsPlayerSignsInElsewhereAndIsStruckOff) {
     auto survivor = StartNode();
+    RedisConnection redis("127.0.0.1", RedisServer::Shared().port());
+    auto listed = [&redis] {
+        std::set<std::string> nodes;
+        for (const RedisReply& n : redis.Command({"ZRANGE", "quenlit:node-beats", "0", "-1"}).elements) nodes.insert(n.text);
+        return nodes;
+    };
+    const std::set<std::string> survivorOnly = listed();
+    ASSERT_EQ(survivorOnly.size(), 1u);
+    std::set<std::string> killed;
     for (bool killedHosts : {true, false}) {
         SCOPED_TRACE(killedHosts ? "the killed node hosts the room" : "the surviving node hosts the room");
         unsigned short port = 0;
-        std::unique_ptr<Daemon> doomed = StartProcessNode(port);
+        std::unique_ptr<ChildProcess> doomed = StartProcessNode(port);
         std::string suffix = killedHosts ? "1" : "2";
         Client ann(port), bob(survivor->port());
         json made = ann.SignUp("Ann" + suffix);
@@ -180,6 +206,8 @@ TEST_F(Cluster, ANodeKilledMidMatchIsToldToThePeerAndItsPlayerSignsInElsewhere) 
         Burst(ann, bob, "m", 10);
         ASSERT_EQ(ann.Call("leaderboard.submit", {{"leaderboard", "leaderboard_online_game"}, {"score", 42}})["best"], 42);
 
+        for (const std::string& n : listed())
+            if (!survivorOnly.count(n)) killed.insert(n);
         doomed->Kill();
         json gone = bob.Note("peers.disconnected", std::chrono::seconds(8));
         ASSERT_TRUE(gone.contains("ids")) << gone;
@@ -195,6 +223,69 @@ TEST_F(Cluster, ANodeKilledMidMatchIsToldToThePeerAndItsPlayerSignsInElsewhere) 
         EXPECT_EQ(mine["scores"][0]["score"], 42);
         bob.Call("room.leave");
     }
+    // Silent for long, the dead are dropped from the node list, and their inboxes with them.
+    ASSERT_EQ(killed.size(), 2u);
+    for (int i = 0; i < 100 && listed() != survivorOnly; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(listed(), survivorOnly);
+    for (const std::string& n : killed) EXPECT_EQ(redis.Command({"EXISTS", "quenlit:to:" + n}).integer, 0) << n;
+}
+
+TEST_F(Cluster, ALinkToRedisBrokenMidMatchLosesNothingIfMendedInTimeElseBothSidesAreTold) {
+    TcpProxy link(RedisServer::Shared().port());
+    Settings cut = NodeSettings(), whole = NodeSettings();
+    cut.bus = link.url();
+    cut.presenceTtlS = whole.presenceTtlS = 2;
+    Server a(cut), b(whole);
+    ASSERT_EQ(a.Start(), "");
+    ASSERT_EQ(b.Start(), "");
+    Client ann(a.port()), bob(b.port());
+    ann.SignUp("Ann");
+    bob.SignUp("Bob");
+    // The room is on A: Ann's moves leave A through the broken link, Bob's come in through it.
+    json connected = QuickPair(ann, bob);
+    ASSERT_EQ(connected["participants"].size(), 2u);
+    Burst(ann, bob, "x", 5);
+
+    link.Cut();
+    std::vector<std::uint64_t> fromAnn = SendMoves(ann, "a", 30), fromBob = SendMoves(bob, "b", 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    link.Mend();
+    ExpectMoves(ann, fromAnn, bob, "a");
+    ExpectMoves(bob, fromBob, ann, "b");
+    EXPECT_TRUE(ann.NoNote("peers.disconnected"));
+    EXPECT_TRUE(bob.NoNote("peers.disconnected"));
+
+    // Broken for longer: each node tells its own player, A without reaching Redis at all.
+    link.Cut();
+    EXPECT_EQ(bob.Note("peers.disconnected", std::chrono::seconds(8))["ids"], json::array({connected["participants"][0]["id"]}));
+    EXPECT_EQ(ann.Note("peers.disconnected", std::chrono::seconds(8))["ids"], json::array({connected["participants"][1]["id"]}));
+    link.Mend();
+
+    // Mended, A matches across nodes again.
+    ann.Call("room.leave");
+    bob.Call("room.leave");
+    json again = QuickPair(bob, ann);
+    ASSERT_EQ(again["participants"].size(), 2u);
+    Burst(ann, bob, "y", 10);
+    Burst(bob, ann, "z", 10);
+
+    // Moves Redis lost while A was away (as when Redis restarts empty) are not skipped over:
+    // A lets go of Bob when the next one shows the gap, and has B let go of Ann.
+    std::string nodeA = json::parse(Http(a.port(), "GET", "/healthz").body)["node"];
+    link.Cut();
+    for (std::uint64_t id : SendMoves(bob, "lost", 5)) ASSERT_EQ(bob.ReplyTo(id)["ok"], true);
+    RedisConnection redis("127.0.0.1", RedisServer::Shared().port());
+    auto landed = [&] {
+        RedisReply last = redis.Command({"XREVRANGE", "quenlit:to:" + nodeA, "+", "-", "COUNT", "1"});
+        return !last.elements.empty() && last.elements[0].elements[1].elements[1].text.find("lost4") != std::string::npos;
+    };
+    for (int i = 0; i < 100 && !landed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(redis.Command({"DEL", "quenlit:to:" + nodeA}).integer, 1);
+    link.Mend();
+    ASSERT_EQ(bob.Call("room.send", {{"data", "<m>after</m>"}})["ok"], true);
+    EXPECT_EQ(ann.Note("peers.disconnected")["ids"], json::array({again["participants"][0]["id"]}));
+    EXPECT_EQ(bob.Note("peers.disconnected")["ids"], json::array({again["participants"][1]["id"]}));
+    EXPECT_TRUE(ann.NoNote("message"));
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <fstream>
+#include <thread>
 
 #include "SqliteStore.h"
+#include "support/ChildProcess.h"
 
 namespace quenlit::server::test {
 namespace {
+
+using quenlit::test::ChildProcess;
 
 class Web : public ServerTest {};
 
@@ -71,38 +74,29 @@ TEST_F(Web, PagesAnswerWithTheirStatus) {
 // The real program: it prints where it listens, stops cleanly on SIGTERM, and reports.
 TEST(ServerProgram, StopsOnSigtermAndReportsWhatItStored) {
     TempDir data;
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(err[1], 2);
-        close(err[0]);
-        execl(QUENLIT_SERVER_BINARY, QUENLIT_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", data.path().c_str(),
-              "--set", "threads=1", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(err[1]);
-    FILE* log = fdopen(err[0], "r");
+    const std::string logFile = data.path() + "/server.log";
+    ChildProcess server({QUENLIT_SERVER_BINARY, "--listen", "127.0.0.1:0", "--data", data.path(), "--set", "threads=1"},
+                        {logFile, false, "", SIGTERM});
     unsigned short port = 0;
-    char line[4096];
-    for (int i = 0; i < 50 && !port && std::fgets(line, sizeof line, log); ++i) {
-        json ev = json::parse(line, nullptr, false);
-        if (ev.is_object() && ev.value("ev", "") == "start")
-            port = static_cast<unsigned short>(std::stoi(ev["listen"].get<std::string>().substr(10)));
+    for (int i = 0; i < 250 && !port && server.Running(); ++i) {
+        std::ifstream log(logFile);
+        for (std::string line; !port && std::getline(log, line);) {
+            json ev = json::parse(line, nullptr, false);
+            if (ev.is_object() && ev.value("ev", "") == "start")
+                port = static_cast<unsigned short>(std::stoi(ev["listen"].get<std::string>().substr(10)));
+        }
+        if (!port) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_NE(port, 0);
     EXPECT_EQ(Http(port, "POST", "/app/error", kError).status, 200);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::fclose(log);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::kill(server.pid(), SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
 
     std::string command = std::string(QUENLIT_SERVER_BINARY) + " report errors --data " + data.path();
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string printed;
+    char line[4096];
     while (std::fgets(line, sizeof line, out)) printed += line;
     EXPECT_EQ(pclose(out), 0);
     json report = json::parse(printed);

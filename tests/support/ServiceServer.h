@@ -4,20 +4,19 @@
 // server binary.
 #pragma once
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace quenlit::test {
 
@@ -46,51 +45,25 @@ public:
         const std::string listen = "127.0.0.1:" + std::to_string(mPort);
         std::vector<std::string> args{QUENLIT_SERVER_BINARY, "--listen", listen, "--data", mData.string(), "--set", "pwhash=min"};
         for (const std::string& s : mSettings) args.insert(args.end(), {"--set", s});
-        mPid = ::fork();
-        if (mPid == 0) {
-            // A test that crashes takes its server with it.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            // Its log is the test's to read, not the test run's output.
-            int log = ::open((mData / "server.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (log >= 0) ::dup2(log, 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        // Its log is the test's to read, not the test run's output.
+        mProcess = std::make_unique<ChildProcess>(args, ChildProcess::Options{(mData / "server.log").string(), false, "", SIGTERM});
         for (int i = 0; i < 500; ++i) {
             if (Accepts()) return true;
-            if (::waitpid(mPid, nullptr, WNOHANG) == mPid) break;
+            if (!mProcess->Running()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        mPid = -1;
+        mProcess.reset();
 #endif
         return false;
     }
 
     // As the machine's owner would stop it; the same port and data serve a restart.
-    void Stop() {
-        if (mPid <= 0) return;
-        ::kill(mPid, SIGTERM);
-        for (int i = 0; i < 250; ++i) {
-            if (::waitpid(mPid, nullptr, WNOHANG) == mPid) {
-                mPid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(mPid, SIGKILL);
-        ::waitpid(mPid, nullptr, 0);
-        mPid = -1;
-    }
+    void Stop() { mProcess.reset(); }
 
     // As a crash or a pulled plug would end it: no goodbye to anyone.
     void Kill() {
-        if (mPid <= 0) return;
-        ::kill(mPid, SIGKILL);
-        ::waitpid(mPid, nullptr, 0);
-        mPid = -1;
+        if (mProcess) mProcess->Kill();
+        mProcess.reset();
     }
 
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(mPort) + "/service"; }
@@ -140,7 +113,7 @@ private:
     std::filesystem::path mData;
     std::vector<std::string> mSettings;
     int mPort = 0;
-    pid_t mPid = -1;
+    std::unique_ptr<ChildProcess> mProcess;
 };
 
 }  // namespace quenlit::test
