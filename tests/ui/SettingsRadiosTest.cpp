@@ -39,7 +39,7 @@ TEST(SettingsRadios, WifiSwitchedOffInTheSettingsEndsTheWifiDirectScreen) {
         }
         return false;
     };
-    platform::LocalWifiP2p::Install(*d.world, {"Phone", dir.string(), true});
+    platform::LocalWifiP2p::Install(*d.world, {"Phone", dir.string(), true, false, ""});
     d.Run({"call MainMenuUI.WifiGame"});
     ASSERT_TRUE(seen("wifi", "callback", "onInitialized"));
     ASSERT_TRUE(d.IsOpen("WifiP2pUI"));
