@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -91,22 +92,27 @@ protected:
             args.push_back("--set");
             args.push_back(setting);
         }
-        std::string err = (dir / (name + ".err")).string();
-        const std::string nsPath = netns.empty() ? std::string() : "/run/netns/" + netns;
+        // Everything the child needs is made before the fork: the test may run threads of
+        // its own, and the child only makes system calls until it runs the game.
+        const int err = ::open((dir / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int ns = netns.empty() ? -1 : ::open(("/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<std::string> env{"SDL_AUDIODRIVER=dummy"};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("SDL_AUDIODRIVER=")) env.push_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& e : env) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
-            std::freopen(err.c_str(), "w", stderr);
-            if (!nsPath.empty()) {
-                int fd = ::open(nsPath.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) std::_Exit(126);
-            }
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(QUENLIT_BINARY, argv.data());
-            std::_Exit(127);
+            if (err >= 0) ::dup2(err, STDERR_FILENO);
+            if (!netns.empty() && (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0)) ::_exit(126);
+            ::execve(QUENLIT_BINARY, argv.data(), envp.data());
+            ::_exit(127);
         }
+        if (err >= 0) ::close(err);
+        if (ns >= 0) ::close(ns);
         pids.push_back(pid);
         return pid;
     }
