@@ -39,6 +39,7 @@ private:
     void Layout();
     void LayoutResult();
     void LayoutToolBar();
+    void LiftToolBar();
     void ClearHint();
 
     int mHintSide = -1;               // the side marked, or -1
