@@ -121,18 +121,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     world.prefs().Open(o.prefs.empty() ? DefaultPrefsPath() : o.prefs);
-    // Bluetooth between games on this machine, as the settings describe it.
+    // Bluetooth between games on this machine (or the LAN), as the settings describe it.
     quenlit::platform::LocalBluetoothOptions bluetooth;
     bluetooth.name = quenlit::Config::Get(quenlit::Config::BLUETOOTH_NAME);
     bluetooth.rendezvousDir = quenlit::Config::Get(quenlit::Config::BLUETOOTH_RENDEZVOUS);
     bluetooth.adapterOn = quenlit::Config::IsOn(quenlit::Config::BLUETOOTH_ADAPTER);
     bluetooth.serviceUuid = quenlit::Config::Get(quenlit::Config::BLUETOOTH_SERVICE_UUID);
+    bluetooth.lan = quenlit::Config::IsOn(quenlit::Config::LAN);
+    bluetooth.lanInterface = quenlit::Config::Get(quenlit::Config::LAN_INTERFACE);
     quenlit::platform::LocalBluetooth::Install(bluetooth);
-    // Wi-Fi Direct between games on this machine, as the settings describe it.
+    // Wi-Fi Direct between games on this machine (or the LAN), as the settings describe it.
     quenlit::platform::LocalWifiP2pOptions wifi;
     wifi.name = quenlit::Config::Get(quenlit::Config::WIFI_NAME);
     wifi.rendezvousDir = quenlit::Config::Get(quenlit::Config::WIFI_RENDEZVOUS);
     wifi.wifiOn = quenlit::Config::IsOn(quenlit::Config::WIFI);
+    wifi.lan = quenlit::Config::IsOn(quenlit::Config::LAN);
+    wifi.lanInterface = quenlit::Config::Get(quenlit::Config::LAN_INTERFACE);
     quenlit::platform::LocalWifiP2p::Install(wifi);
     return o.headless ? RunHeadless(o, world) : quenlit::WindowRun::Run(o, world);
 }

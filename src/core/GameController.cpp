@@ -92,8 +92,11 @@ Side* GameController::side(int id) const {
 }
 
 void GameController::Update() {
-    // A resized window gets the camera placed anew, so the board stays whole and centred.
-    if (gameState != GameState::Menu && (ScreenUtil::width() != mCameraScreenWidth || ScreenUtil::height() != mCameraScreenHeight)) InitCamera();
+    // A resized window gets the camera placed anew, so the board stays whole and centred; so
+    // does a banner that comes or goes (after a turn it comes back a moment later, reloaded).
+    if (gameState != GameState::Menu && (ScreenUtil::width() != mCameraScreenWidth || ScreenUtil::height() != mCameraScreenHeight ||
+                                         BannerNow() != mCameraBanner))
+        InitCamera();
 }
 
 bool GameController::TapAt(engine::Vec2 screenPixel) {
@@ -271,6 +274,8 @@ void GameController::CreateBoxes() {
     }
 }
 
+float GameController::BannerNow() { return Ads::BannerVisible() ? Ads::BannerHeight() : 0.0f; }
+
 float GameController::HalfBoardExtent(int n) { return Units(n) + kBoardMargin; }
 
 void GameController::InitCamera() {
@@ -302,6 +307,7 @@ void GameController::InitCamera() {
     }
     mCameraScreenWidth = ScreenUtil::width();
     mCameraScreenHeight = ScreenUtil::height();
+    mCameraBanner = BannerNow();
     engine::GameObject& go = cam->gameObject();
     // The board's centre (0, 0) shows at the middle of that space.
     go.transform.localPosition = {0, ((top + bottom) / 2 - H / 2) * unitsPerPixel, -100};

@@ -128,6 +128,7 @@ public:
     void Init();
     void CreateBoxes();
     void InitCamera();
+    static float BannerNow();
     // Draws the side nearest the ray among those it passes through; false when it passes
     // through none.
     bool CheckSideClick(const engine::Ray& ray);
@@ -186,6 +187,7 @@ private:
     std::vector<Side*> mSides;
     engine::AudioSource* mAudio = nullptr;
     int mCameraScreenWidth = 0, mCameraScreenHeight = 0;  // screen the camera was placed for
+    float mCameraBanner = 0;                              // and the banner's height then (0: none)
     // Owner token of the computer's pending moves, so they can be stopped on their own.
     char mAIOwner = 0;
     // Boxes of the last move that the board has credited and the screen not yet shown.

@@ -53,12 +53,22 @@ void BuildSettings(SceneContext& ctx) {
     soundRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
     ui::Fill(*soundRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
     engine::Toggle* sound = ui::ToggleRow(*soundRow, "SoundToggle", "Sound");
-    ui::Stretch(sound->gameObject(), {0, 0}, {1, 1}, 30, 0, 30, 0);
+    ui::Stretch(sound->gameObject(), {0, 0}, {0.5f, 1}, 30, 0, 10, 0);
     // Through the menu's switch, so the stored setting and the menu's icon follow.
     sound->onValueChanged.push_back([](bool on) {
         GameController* gc = GameController::Instance();
         MainMenuUI* menu = MainMenuUI::Instance();
         if (gc && menu && gc->sound() != on) menu->SwitchSound();
+    });
+    // Bluetooth and Wi-Fi Direct with games on other computers of this network; it takes
+    // effect the next time their screen opens.
+    engine::Toggle* lan = ui::ToggleRow(*soundRow, "LanToggle", "LAN play");
+    ui::Stretch(lan->gameObject(), {0.5f, 0}, {1, 1}, 10, 0, 30, 0);
+    lan->SetIsOn(Config::IsOn(Config::LAN), false);
+    lan->onValueChanged.push_back([](bool on) {
+        Config::Set(Config::LAN, on ? "on" : "off");
+        platform::LocalBluetooth::SetLan(on);
+        platform::LocalWifiP2p::SetLan(on);
     });
 
     // The radios of this computer's stand-ins, so a person can switch Bluetooth or Wi-Fi off

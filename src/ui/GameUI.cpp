@@ -21,8 +21,14 @@ namespace quenlit {
 GameUI* GameUI::Instance() { return engine::World::Current().Instance<GameUI>(); }
 void GameUI::Awake() { world().RegisterInstance(this); }
 void GameUI::OnDestroy() { world().UnregisterInstance(this); }
-void GameUI::OnEnable() { EventHandler::onScreenOrientationChanged().Subscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this)); }
-void GameUI::OnDisable() { EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this)); }
+void GameUI::OnEnable() {
+    EventHandler::onScreenOrientationChanged().Subscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this));
+    EventHandler::onAdBannerVisibilityChange().Subscribe(Bind<&GameUI::LiftToolBar>(this));
+}
+void GameUI::OnDisable() {
+    EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this));
+    EventHandler::onAdBannerVisibilityChange().Unsubscribe(Bind<&GameUI::LiftToolBar>(this));
+}
 void GameUI::Start() { Layout(); }
 
 void GameUI::Show() {
@@ -80,7 +86,13 @@ void GameUI::LayoutToolBar() {
     const GameController* gc = GameController::Instance();
     tools->SetActive(gc && gc->gameType == GameController::GameType::Singleplayer);
     if (engine::GameObject* hint = tools->Find("HintButton")) hint->SetActive(gc && gc->AIActive);
-    // It sits above a banner, so the banner never covers it.
+    LiftToolBar();
+}
+
+void GameUI::LiftToolBar() {
+    engine::GameObject* tools = panel ? panel->Find("ToolBar") : nullptr;
+    if (!tools) return;
+    // It sits above a banner, so the banner never covers it; the board makes room for it.
     float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
     float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / scaler : 0.0f;
     engine::RectTransform& rt = tools->rectTransform();

@@ -49,6 +49,8 @@ const std::vector<Config::Setting>& Config::All() {
         {WIFI_PORT, "28363", K::Port, 1, 65535, "TCP port the host of a Wi-Fi Direct match listens on"},
         {WIFI_RENDEZVOUS, "", K::Folder, 0, 0, "folder where games on this machine find each other over the Wi-Fi Direct stand-in (empty: the user's runtime folder)"},
         {WIFI, "on", K::OnOff, 0, 0, "whether the Wi-Fi Direct stand-in's Wi-Fi starts on or off"},
+        {LAN, "off", K::OnOff, 0, 0, "Bluetooth and Wi-Fi Direct play with games on other computers of the local network (off: this computer only)"},
+        {LAN_INTERFACE, "", K::Name, 0, 15, "the network interface LAN play uses, e.g. eth0 (empty: every one but loopback)"},
         {SERVICE_URL, "ws://127.0.0.1:8080/service", K::WsUrl, 0, 0, "the games service (sign-in, online matches, achievements, leaderboards)"},
         // The defaults are the ids of quenlit-server's own configuration.
         {ACHIEVEMENT_1, "achievement_beginning_of_the_way", K::Name, 0, ID_BYTES, "achievement a step of which each networked win earns (the first)"},

@@ -67,6 +67,8 @@ public:
     static constexpr const char* WIFI_PORT = "wifi-port";
     static constexpr const char* WIFI_RENDEZVOUS = "wifi-rendezvous";
     static constexpr const char* WIFI = "wifi";
+    static constexpr const char* LAN = "lan";
+    static constexpr const char* LAN_INTERFACE = "lan-interface";
     static constexpr const char* SERVICE_URL = "service-url";
     // The games service's achievement and leaderboard ids, as its configuration names them.
     static constexpr const char* ACHIEVEMENT_1 = "achievement-1";

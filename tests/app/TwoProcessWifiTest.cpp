@@ -58,38 +58,6 @@ protected:
                "until ev=game timeout=30\n";
     }
 
-    // Game-time round trips of the host's own sides: from the send of each counted type 34
-    // to the last confirmation of it (one per client).
-    std::vector<double> HostRoundTrips(int clients) const {
-        std::map<std::string, double> sent;
-        std::map<std::string, std::pair<int, double>> confirmed;
-        std::istringstream in(Read("Alice.log"));
-        for (std::string line; std::getline(in, line);) {
-            auto field = [&](const std::string& key) {
-                std::size_t at = line.find("\"" + key + "\":");
-                if (at == std::string::npos) return std::string();
-                at += key.size() + 3;
-                if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
-                return line.substr(at, line.find_first_of(",}", at) - at);
-            };
-            std::string text = field("text");
-            auto idOf = [&](const std::string& t) {
-                std::size_t a = t.find("<_i>"), b = t.find("</_i>");
-                return a == std::string::npos ? std::string() : t.substr(a + 4, b - a - 4);
-            };
-            if (line.find("\"ev\":\"send\"") != std::string::npos && text.find("<_t>34</_t>") != std::string::npos && text.find("<_mf>") == std::string::npos)
-                sent[idOf(text)] = std::stod(field("t"));
-            if (line.find("\"ev\":\"recv\"") != std::string::npos && text.starts_with("<m><_t>0</_t>")) {
-                std::string id = idOf(text);
-                if (sent.count(id)) confirmed[id] = {confirmed[id].first + 1, std::stod(field("t"))};
-            }
-        }
-        std::vector<double> out;
-        for (auto& [id, t] : sent)
-            if (confirmed[id].first >= clients) out.push_back(confirmed[id].second - t);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
 };
 
 TEST_F(TwoProcessWifiTest, AGroupOfThreePlaysAMatchAndAKilledWatcherIsFoundByThePingRound) {
@@ -121,11 +89,7 @@ TEST_F(TwoProcessWifiTest, AGroupOfThreePlaysAMatchAndAKilledWatcherIsFoundByThe
     EXPECT_EQ(la.find("\"ev\":\"error\""), std::string::npos) << la;
     EXPECT_EQ(lb.find("\"ev\":\"error\""), std::string::npos) << lb;
 
-    std::vector<double> rtt = HostRoundTrips(1);
-    ASSERT_FALSE(rtt.empty());
-    if (::getenv("QUENLIT_PRINT_FIGURES"))
-        std::printf("host side round trips: %zu, median %.1f ms, p99 %.1f ms\n", rtt.size(), 1000 * rtt[rtt.size() / 2],
-                    1000 * rtt[std::min(rtt.size() - 1, rtt.size() * 99 / 100)]);
+    PrintRoundTrips("Wi-Fi Direct, this computer", "Alice", 1);
 }
 
 TEST_F(TwoProcessWifiTest, AHostKilledMidMatchSendsItsClientBackToTheWifiDirectScreen) {

@@ -54,7 +54,7 @@ int FreePort() {
 struct WifiDevice {
     WifiDevice(const std::string& name_, const std::string& dir, bool wifiOn = true)
         : name(UniqueName(name_)), address(LocalWifiP2p::AddressFor(name)), world(name) {
-        LocalWifiP2p::Install(world, {name, dir, wifiOn});
+        LocalWifiP2p::Install(world, {name, dir, wifiOn, false, ""});
         engine::World::Scope scope(world);
         plugin = std::make_unique<platform::AndroidJavaObject>(WifiP2p::PLUGIN_CLASS);
         plugin->Call("initialize", JavaValue::ObjectRef(proxy), JavaValue::ObjectRef(proxy));

@@ -3,6 +3,7 @@
 // game and what it does to input, and the banner's tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,9 @@
 #include "core/EventHandler.h"
 #include "core/GameController.h"
 #include "core/Side.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "platform/ads/HouseAdsClient.h"
 #include "services/Ads.h"
@@ -127,6 +131,29 @@ TEST_F(AdsShell, RotatingWithBothAdvertsLoadedReloadsBothAndTheBannerComesBack) 
     EXPECT_EQ(Count("interstitial", "request"), 2u);
     // Turned, the banner is the smart height of a 411-unit-high screen.
     EXPECT_EQ(Ads::BannerHeight(), 50.0f * 420 / 160);
+}
+
+// A banner that arrives while a 15x15 game is on (the player started before it loaded)
+// moves the undo bar above it and the board above that.
+TEST_F(AdsShell, ABannerArrivingDuringAGamePlacesTheBoardAboveIt) {
+    if (!ServiceServer::Available()) GTEST_SKIP() << "no quenlit-server in this build";
+    Serve({"ads-latency-ms=300"});
+    device->world->screen() = {1920, 1080, 420, -2};  // turned, the board fills the height
+    device->Run({"game size=15 ai=off aistarts=off"});
+    ASSERT_FALSE(Ads::BannerVisible());
+    ASSERT_TRUE(FramesUntil([&] { return Ads::BannerVisible(); }));
+    device->Run({"frames 1"});
+    const engine::Screen& screen = device->world->screen();
+    float lowest = 0;
+    GameController* gc = GameController::Instance();
+    for (int id = 0; gc->side(id); ++id)
+        lowest = std::max(lowest, engine::Camera::main()->WorldToScreenPoint(gc->side(id)->gameObject().WorldPosition()).y);
+    EXPECT_GT(lowest, static_cast<float>(screen.height) / 2);
+    EXPECT_LT(lowest, static_cast<float>(screen.height) - Ads::BannerHeight());
+    // The undo bar, lifted above the banner, still lies under the board.
+    engine::GameObject* tools = gc->mGamePanel->Find("ToolBar");
+    ASSERT_TRUE(tools && tools->activeInHierarchy());
+    EXPECT_LT(lowest, engine::ScreenRectOf(*tools).y);
 }
 
 TEST_F(AdsShell, TheInterstitialShowsFiveSecondsAfterAGameEndsTakesEveryPressAndCloses) {

@@ -1,21 +1,27 @@
 // Real game processes started from a test: each runs `quenlit --headless --realtime`
 // with its own script, log, preferences and device name; the rendezvous folder is the
-// test's own. Also the script pieces of a match played in side-id order.
+// test's own; a game may run in a network namespace of the test's. Also the script pieces
+// of a match played in side-id order, and the round trips of the host's sides.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -74,8 +80,9 @@ protected:
         if (!::getenv("QUENLIT_KEEP_TEST_FILES")) fs::remove_all(dir);
     }
 
-    // Starts a game named `name` on `script`; `settings` are more NAME=VALUE settings.
-    pid_t Start(const std::string& name, const std::string& script, const std::vector<std::string>& settings = {}) {
+    // Starts a game named `name` on `script`; `settings` are more NAME=VALUE settings;
+    // `netns` names the network namespace it runs in (empty: this one).
+    pid_t Start(const std::string& name, const std::string& script, const std::vector<std::string>& settings = {}, const std::string& netns = {}) {
         std::ofstream(dir / (name + ".script")) << script;
         std::vector<std::string> args{QUENLIT_BINARY, "--headless", "--realtime", "--script", (dir / (name + ".script")).string(),
                                       "--log", (dir / (name + ".log")).string(), "--prefs", (dir / (name + ".prefs")).string(),
@@ -85,17 +92,27 @@ protected:
             args.push_back("--set");
             args.push_back(setting);
         }
-        std::string err = (dir / (name + ".err")).string();
+        // Everything the child needs is made before the fork: the test may run threads of
+        // its own, and the child only makes system calls until it runs the game.
+        const int err = ::open((dir / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int ns = netns.empty() ? -1 : ::open(("/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC);
+        std::vector<std::string> env{"SDL_AUDIODRIVER=dummy"};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("SDL_AUDIODRIVER=")) env.push_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        for (std::string& e : env) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
         pid_t pid = ::fork();
         if (pid == 0) {
-            std::freopen(err.c_str(), "w", stderr);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(QUENLIT_BINARY, argv.data());
-            std::_Exit(127);
+            if (err >= 0) ::dup2(err, STDERR_FILENO);
+            if (!netns.empty() && (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0)) ::_exit(126);
+            ::execve(QUENLIT_BINARY, argv.data(), envp.data());
+            ::_exit(127);
         }
+        if (err >= 0) ::close(err);
+        if (ns >= 0) ::close(ns);
         pids.push_back(pid);
         return pid;
     }
@@ -144,6 +161,47 @@ protected:
             out.push_back(field("id") + ":" + field("player"));
         }
         return out;
+    }
+
+    // Game-time round trips of the host's own sides, in seconds: from the send of each
+    // counted type 34 to the last confirmation of it (one per client).
+    std::vector<double> HostRoundTrips(const std::string& host, int clients) const {
+        std::map<std::string, double> sent;
+        std::map<std::string, std::pair<int, double>> confirmed;
+        std::istringstream in(Read(host + ".log"));
+        for (std::string line; std::getline(in, line);) {
+            auto field = [&](const std::string& key) {
+                std::size_t at = line.find("\"" + key + "\":");
+                if (at == std::string::npos) return std::string();
+                at += key.size() + 3;
+                if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+                return line.substr(at, line.find_first_of(",}", at) - at);
+            };
+            std::string text = field("text");
+            auto idOf = [&](const std::string& t) {
+                std::size_t a = t.find("<_i>"), b = t.find("</_i>");
+                return a == std::string::npos ? std::string() : t.substr(a + 4, b - a - 4);
+            };
+            if (line.find("\"ev\":\"send\"") != std::string::npos && text.find("<_t>34</_t>") != std::string::npos && text.find("<_mf>") == std::string::npos)
+                sent[idOf(text)] = std::stod(field("t"));
+            if (line.find("\"ev\":\"recv\"") != std::string::npos && text.starts_with("<m><_t>0</_t>")) {
+                std::string id = idOf(text);
+                if (sent.count(id)) confirmed[id] = {confirmed[id].first + 1, std::stod(field("t"))};
+            }
+        }
+        std::vector<double> out;
+        for (auto& [id, t] : sent)
+            if (confirmed[id].first >= clients) out.push_back(confirmed[id].second - t);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // With QUENLIT_PRINT_FIGURES set: the median and 99th percentile of those, in frames.
+    void PrintRoundTrips(const std::string& what, const std::string& host, int clients) const {
+        std::vector<double> rtt = HostRoundTrips(host, clients);
+        EXPECT_FALSE(rtt.empty()) << what;
+        if (rtt.empty() || !::getenv("QUENLIT_PRINT_FIGURES")) return;
+        std::printf("%s: %zu host side round trips, median %.1f frames, p99 %.1f frames\n", what.c_str(), rtt.size(), 60 * rtt[rtt.size() / 2],
+                    60 * rtt[std::min(rtt.size() - 1, rtt.size() * 99 / 100)]);
     }
 
     fs::path dir;

@@ -117,7 +117,7 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
             radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:02");
             radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:03");
             radio.Install();
-            platform::LocalWifiP2p::Install(world, {"This phone", wifiDir.string(), true});
+            platform::LocalWifiP2p::Install(world, {"This phone", wifiDir.string(), true, false, ""});
             Harness harness(world);
             BuildGameScene(world, SceneOptions{.sounds = false});
             bool done = false;

@@ -28,6 +28,10 @@ void LocalBluetooth::Uninstall() {
 
 void LocalBluetooth::SetAdapterEnabled(bool on) { LocalAdapter::SetAllEnabled(on); }
 
+void LocalBluetooth::SetLan(bool on) {
+    Installed::Instance().Update([on](LocalBluetoothOptions& o) { o.lan = on; });
+}
+
 std::string LocalBluetooth::AddressFor(const std::string& name) { return LocalAddress::Derive(name); }
 
 std::string LocalBluetooth::DefaultName() { return LocalAddress::DefaultName(); }

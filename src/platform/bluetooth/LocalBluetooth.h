@@ -5,8 +5,9 @@
 // both devices. "getAddress" answers the placeholder "02:00:00:00:00:00", as phones do;
 // peers learn each other's real address in the connection handshake. Requests to switch
 // the adapter on, to become discoverable and for the location permission are granted
-// after a short delay. The LAN mode is not available yet: with `lan` set the device still
-// plays on this machine only.
+// after a short delay. In LAN mode a host listens on the network instead and announces
+// itself there (see LanDiscovery); discovery lists the hosts heard, and clients connect to
+// the address the announcement came from.
 #pragma once
 
 #include <string>
@@ -26,7 +27,8 @@ struct LocalBluetoothOptions {
     // Its scan mode then (discoverable: until something changes it).
     int scanMode = BluetoothAdapter::SCAN_MODE_CONNECTABLE;
     std::string serviceUuid;               // empty: the one the game passes to "initialize"
-    bool lan = false;                      // other machines on the LAN (not available yet)
+    bool lan = false;                      // play with games on other computers of the LAN
+    std::string lanInterface;              // LAN mode: the one interface to use; empty: all
     bool needsLocationPermission = false;  // discovery asks for the permission first
 };
 
@@ -44,6 +46,9 @@ public:
     // The user switching Bluetooth off or on (a debug control): every local device of this
     // process reports 13 then 10, or 11 then 12; links close and hosting stops when off.
     static void SetAdapterEnabled(bool on);
+    // LAN mode on or off for the plugin objects made from now on (the Bluetooth screen
+    // opened next), whatever was installed.
+    static void SetLan(bool on);
 
     // The device address a name gets, e.g. "5A:1F:...".
     static std::string AddressFor(const std::string& name);

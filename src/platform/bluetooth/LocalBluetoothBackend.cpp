@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "platform/AndroidCodes.h"
 #include "platform/bluetooth/BluetoothEvents.h"
 #include "platform/bluetooth/LocalAdapter.h"
 #include "platform/bluetooth/Rendezvous.h"
+#include "platform/net/LanDiscovery.h"
 #include "platform/net/LinkLoop.h"
 #include "platform/net/RecordText.h"
 
@@ -69,10 +71,12 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
     std::atomic<int> port{0};
 
     // The I/O thread's own.
+    std::unique_ptr<LanDiscovery> lan;  // LAN mode only
     std::unique_ptr<Rendezvous> rendezvous;
     int listenFd = -1;
     bool accepting = false;
     std::uint64_t discoveryGen = 0;
+    std::set<std::string> found;  // told in this search
 
     // --- any thread ---
 
@@ -88,20 +92,31 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
     // --- I/O thread ---
 
     void Run() {
-        rendezvous = std::make_unique<Rendezvous>(options.rendezvousDir);
+        if (options.lan) lan = LanDiscovery::For<Rendezvous>("bluetooth", options.lanInterface, "Bluetooth");
+        rendezvous = std::make_unique<Rendezvous>(options.rendezvousDir, lan.get());
         if (!rendezvous->ok()) std::fprintf(stderr, "Bluetooth: rendezvous folder unusable: %s\n", rendezvous->error().c_str());
         Loop();
         StopListening();
     }
 
-    void EachTurn() override { adapter->CheckDiscoverableExpired(); }
-    std::optional<Clock::time_point> NextDeadline() const override { return adapter->discoverableDeadline(); }
+    void EachTurn() override {
+        adapter->CheckDiscoverableExpired();
+        if (lan) lan->Tick(Clock::now());
+    }
+    std::optional<Clock::time_point> NextDeadline() const override {
+        std::optional<Clock::time_point> next = adapter->discoverableDeadline();
+        if (lan) next = next ? std::min(*next, lan->NextDeadline()) : lan->NextDeadline();
+        return next;
+    }
     std::vector<int> Listeners() const override {
-        if (listenFd >= 0) return {listenFd};
-        return {};
+        std::vector<int> fds;
+        if (listenFd >= 0) fds.push_back(listenFd);
+        if (lan && lan->fd() >= 0) fds.push_back(lan->fd());
+        return fds;
     }
     void ListenerReady(int fd) override {
         if (fd == listenFd) Accept();
+        if (lan && fd == lan->fd()) lan->Readable(Clock::now());
     }
     void SendError(const std::string& text) override { events->Error("Bluetooth", "sendMessage", text); }
 
@@ -210,9 +225,14 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
             return;
         }
         if (listenFd < 0) {
+            std::optional<std::uint32_t> ip = lan ? lan->BindAddress() : LOOPBACK;
+            if (!ip) {
+                events->Error("Bluetooth", "startHost", "no IPv4 address on " + options.lanInterface);
+                return;
+            }
             std::string why;
             int bound = 0;
-            int fd = Listen(0, MAX_LINKS, false, bound, why);
+            int fd = Listen(*ip, 0, MAX_LINKS, false, bound, why);
             if (fd < 0) {
                 events->Error("Bluetooth", "startHost", "listen failed: " + why);
                 return;
@@ -243,7 +263,7 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
         l->peer = host;
         l->deadline = Clock::now() + std::chrono::seconds(HANDSHAKE_SECONDS);
         int err = 0;
-        LinkLoop::Link* link = Connect(std::move(l), record->port, err);
+        LinkLoop::Link* link = Connect(std::move(l), record->ip, record->port, err);
         if (!link) {
             events->ConnectFailed(host);
             return;
@@ -259,13 +279,19 @@ struct LocalBluetoothBackend::Io : LinkLoop, LocalAdapter::Listener {
         }
         std::uint64_t gen = ++discoveryGen;
         discovering = true;
+        found.clear();
         events->DiscoveryStarted();
-        After(DISCOVERY_FOUND_MS, [this, gen] {
-            if (gen != discoveryGen) return;
-            const std::int64_t now = Rendezvous::NowMs();
-            for (const Rendezvous::Record& r : rendezvous->LiveRecords())
-                if (r.address != address && r.discoverableUntilMs > now) events->DeviceFound(r.address, r.name);
-        });
+        if (lan) lan->Ask();
+        // On the LAN, hosts are heard as their announcements arrive: looked for again
+        // through the search, each told once.
+        for (int at = DISCOVERY_FOUND_MS; at < DISCOVERY_MS && (at == DISCOVERY_FOUND_MS || lan); at += DISCOVERY_FOUND_MS) {
+            After(at, [this, gen] {
+                if (gen != discoveryGen) return;
+                const std::int64_t now = Rendezvous::NowMs();
+                for (const Rendezvous::Record& r : rendezvous->LiveRecords())
+                    if (r.address != address && r.discoverableUntilMs > now && found.insert(r.address).second) events->DeviceFound(r.address, r.name);
+            });
+        }
         After(DISCOVERY_MS, [this, gen] {
             if (gen != discoveryGen) return;
             discovering = false;
@@ -312,7 +338,6 @@ void LocalBluetoothBackend::Initialize(std::shared_ptr<BluetoothEvents> events, 
         io.events->Error("Bluetooth", "initialize", "no wake pipe: " + why);
         return;
     }
-    if (io.options.lan) std::fprintf(stderr, "Bluetooth: LAN mode is not available; playing with games on this machine only\n");
     io.adapter->AddListener(&io);
     io.Start([&io] { io.Run(); });
 }

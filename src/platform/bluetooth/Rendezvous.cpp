@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/net/LanDiscovery.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/net/PrivateFolder.h"
 #include "platform/net/RecordText.h"
@@ -31,7 +32,7 @@ std::string FileKey(const std::string& address) {
 
 std::string Rendezvous::DefaultDir() { return PrivateFolder::Base() + "/bluetooth"; }
 
-Rendezvous::Rendezvous(std::string dir) : mDir(dir.empty() ? DefaultDir() : std::move(dir)) {
+Rendezvous::Rendezvous(std::string dir, LanDiscovery* lan) : mDir(dir.empty() ? DefaultDir() : std::move(dir)), mLan(lan) {
     while (mDir.size() > 1 && mDir.back() == '/') mDir.pop_back();
     std::string why;
     if (!PrivateFolder::Open(mDir, why)) mError = why;
@@ -53,22 +54,44 @@ bool Rendezvous::WriteAtomically(const std::string& path, const std::string& tex
 
 std::optional<std::string> Rendezvous::ReadSmallFile(const std::string& path) const { return PrivateFolder::ReadSmallFile(path, MAX_FILE_BYTES); }
 
+std::string Rendezvous::Format(const Record& r) {
+    return RecordText::Write(RECORD_HEADER, {{"address", r.address},
+                                             {"name", CleanName(r.name)},
+                                             {"uuid", r.uuid},
+                                             {"port", std::to_string(r.port)},
+                                             {"discoverable_until", std::to_string(r.discoverableUntilMs)},
+                                             {"pid", std::to_string(r.pid)}});
+}
+
 bool Rendezvous::Publish(const Record& r) {
-    if (!ok() || !IsAddress(r.address)) return false;
-    const std::string text = RecordText::Write(RECORD_HEADER, {{"address", r.address},
-                                                               {"name", CleanName(r.name)},
-                                                               {"uuid", r.uuid},
-                                                               {"port", std::to_string(r.port)},
-                                                               {"discoverable_until", std::to_string(r.discoverableUntilMs)},
-                                                               {"pid", std::to_string(r.pid)}});
-    return WriteAtomically(RecordPath(r.address), text);
+    if (!IsAddress(r.address)) return false;
+    if (mLan) {
+        Record sent = r;
+        // Clocks of two computers disagree: the others hear only whether we are
+        // discoverable, and we say so again at once when that ends.
+        if (sent.discoverableUntilMs > 0) sent.discoverableUntilMs = 1;
+        mLan->Announce(r.address, Format(sent), LanDiscovery::Clock::now());
+        return true;
+    }
+    return ok() && WriteAtomically(RecordPath(r.address), Format(r));
 }
 
 void Rendezvous::Withdraw(const std::string& address) {
+    if (mLan) return mLan->Withdraw(LanDiscovery::Clock::now());
     if (ok() && IsAddress(address)) unlink(RecordPath(address).c_str());
 }
 
-std::optional<Rendezvous::Record> Rendezvous::ParseRecord(const std::string& text) const {
+// What was heard on the LAN: records under their own address, discoverable while the
+// sender says so.
+std::optional<Rendezvous::Record> Rendezvous::FromLan(const LanDiscovery::Entry& e) {
+    std::optional<Record> r = Parse(e.record);
+    if (!r || r->address != e.key) return std::nullopt;
+    if (r->discoverableUntilMs > 0) r->discoverableUntilMs = INT64_MAX / 2;
+    r->ip = e.ip;
+    return r;
+}
+
+std::optional<Rendezvous::Record> Rendezvous::Parse(const std::string& text) {
     auto f = RecordText::Read(text, RECORD_HEADER, {"address", "name", "uuid", "port", "discoverable_until", "pid"});
     if (!f) return std::nullopt;
     auto port = RecordText::Number(f->at("port"), 1, 65535);
@@ -86,19 +109,29 @@ std::optional<Rendezvous::Record> Rendezvous::ParseRecord(const std::string& tex
 }
 
 std::optional<Rendezvous::Record> Rendezvous::Find(const std::string& address) {
+    if (mLan) {
+        auto e = mLan->Find(address, LanDiscovery::Clock::now());
+        return e ? FromLan(*e) : std::nullopt;
+    }
     if (!ok() || !IsAddress(address)) return std::nullopt;
     auto text = ReadSmallFile(RecordPath(address));
     if (!text) return std::nullopt;
-    auto r = ParseRecord(*text);
+    auto r = Parse(*text);
     // A record filed under another address than its own is not to be trusted.
     if (!r || r->address != address || !ProcessAlive(r->pid)) return std::nullopt;
     return r;
 }
 
 std::vector<Rendezvous::Record> Rendezvous::LiveRecords() {
+    if (mLan) {
+        std::vector<Record> out;
+        for (const LanDiscovery::Entry& e : mLan->Live(LanDiscovery::Clock::now()))
+            if (auto r = FromLan(e)) out.push_back(*r);
+        return out;
+    }
     if (!ok()) return {};
-    return PrivateFolder::LiveRecords<Record>(mDir, "host-", MAX_FILE_BYTES, [this](const std::string& f, const std::string& text) {
-        auto r = ParseRecord(text);
+    return PrivateFolder::LiveRecords<Record>(mDir, "host-", MAX_FILE_BYTES, [](const std::string& f, const std::string& text) {
+        auto r = Parse(text);
         if (r && "host-" + FileKey(r->address) + ".rec" != f) r.reset();
         return r;
     });

@@ -4,12 +4,17 @@
 // discoverable-until, process id), replaced atomically and removed when hosting stops;
 // records of processes that are gone are ignored and cleaned away. Each device also keeps
 // the list of devices it is paired with. Everything read from the folder is checked.
+// In LAN mode the host records go out as announcements on the local network instead (see
+// LanDiscovery) and are read from what was heard, each with its sender's IP address; the
+// paired lists stay in the folder, as a phone remembers its pairings.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/net/LanDiscovery.h"
 
 namespace quenlit::platform {
 
@@ -22,6 +27,7 @@ public:
         int port = 0;
         std::int64_t discoverableUntilMs = 0;  // wall clock, ms since the epoch; 0: not discoverable
         long pid = 0;
+        std::uint32_t ip = 0x7F000001;  // where to connect (127.0.0.1 unless heard on the LAN)
     };
     struct Peer {
         std::string address;
@@ -33,8 +39,9 @@ public:
 
     // $XDG_RUNTIME_DIR/quenlit/bluetooth, else /tmp/quenlit-<uid>/bluetooth.
     static std::string DefaultDir();
-    // Opens (creating when missing) the folder; empty means the default.
-    explicit Rendezvous(std::string dir = {});
+    // Opens (creating when missing) the folder; empty means the default. With `lan`, host
+    // records are announced and heard there (it must outlive this).
+    explicit Rendezvous(std::string dir = {}, LanDiscovery* lan = nullptr);
 
     bool ok() const { return mError.empty(); }
     const std::string& error() const { return mError; }
@@ -56,15 +63,18 @@ public:
     // MAX_NAME_BYTES, never cut inside a UTF-8 sequence.
     static std::string CleanName(const std::string& s);
     static std::int64_t NowMs();
+    static std::string Format(const Record& record);
+    static std::optional<Record> Parse(const std::string& text);
 
 private:
     std::string RecordPath(const std::string& address) const;
     std::string PairedPath(const std::string& address) const;
     bool WriteAtomically(const std::string& path, const std::string& text);
     std::optional<std::string> ReadSmallFile(const std::string& path) const;
-    std::optional<Record> ParseRecord(const std::string& text) const;
+    static std::optional<Record> FromLan(const LanDiscovery::Entry& e);
 
     std::string mDir;
+    LanDiscovery* mLan;
     std::string mError;
 };
 

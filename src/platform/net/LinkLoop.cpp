@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,12 +19,26 @@ namespace {
 
 constexpr std::size_t READ_CHUNK = 16 * 1024;
 
-sockaddr_in Loopback(int port) {
+sockaddr_in Address(std::uint32_t ip, int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(ip);
     return a;
+}
+
+// Moves go at once; a peer that stops answering (a cable pulled, a computer switched off)
+// is given up within about DEAD_PEER_MS, idle or not, as a radio link's supervision
+// timeout would, instead of TCP's quarter of an hour.
+void Tune(int fd) {
+    int yes = 1, idle = 2, interval = 1, count = 3;
+    unsigned timeout = LinkLoop::DEAD_PEER_MS;
+    [[maybe_unused]] int r = setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    r = setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &yes, sizeof yes);
+    r = setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    r = setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    r = setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    r = setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);
 }
 
 }  // namespace
@@ -276,6 +291,7 @@ void LinkLoop::Accept(int listenFd, const std::function<std::unique_ptr<Link>()>
     for (;;) {
         int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
+        Tune(fd);
         std::unique_ptr<Link> l = make();
         if (!l) {
             close(fd);
@@ -319,13 +335,14 @@ bool LinkLoop::RoomToOpen() const {
     return open < mLimits.maxLinks;
 }
 
-LinkLoop::Link* LinkLoop::Connect(std::unique_ptr<Link> l, int port, int& err) {
+LinkLoop::Link* LinkLoop::Connect(std::unique_ptr<Link> l, std::uint32_t ip, int port, int& err) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         err = errno;
         return nullptr;
     }
-    sockaddr_in a = Loopback(port);
+    Tune(fd);
+    sockaddr_in a = Address(ip, port);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
         l->phase = Link::Phase::Handshake;
     } else if (errno == EINPROGRESS) {
@@ -340,10 +357,10 @@ LinkLoop::Link* LinkLoop::Connect(std::unique_ptr<Link> l, int port, int& err) {
     return links.back().get();
 }
 
-int LinkLoop::Listen(int port, int backlog, bool reuseAddress, int& boundPort, std::string& why) {
+int LinkLoop::Listen(std::uint32_t ip, int port, int backlog, bool reuseAddress, int& boundPort, std::string& why) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int yes = 1;
-    sockaddr_in a = Loopback(port);
+    sockaddr_in a = Address(ip, port);
     socklen_t len = sizeof a;
     if (fd < 0 || (reuseAddress && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) ||
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0 ||

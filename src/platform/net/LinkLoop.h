@@ -1,5 +1,5 @@
 // The socket side of a stand-in radio (Bluetooth, Wi-Fi Direct): one I/O thread that polls
-// its links to other games on 127.0.0.1, its listening sockets and a wake pipe, runs the
+// its links to other games (on 127.0.0.1, or over the LAN), its listening sockets and a wake pipe, runs the
 // work handed to it by other threads and its own timers. Links carry FrameDecoder frames
 // and hold at most a bounded amount of unsent data. What the frames mean, and who hears of
 // a link going down, is the radio's business: it derives from this and fills in the hooks.
@@ -7,7 +7,10 @@
 // deadline, and it waits in a small quota of its own per listening socket where a newcomer
 // pushes out the oldest, so connections that never introduce themselves cannot keep a real
 // peer out. Those still owing their handshake and those through it (Joining) wait apart:
-// connections that merely connect cannot push out one that introduced itself.
+// connections that merely connect cannot push out one that introduced itself. Every link
+// sends at once (TCP_NODELAY): a move is one small frame that should not wait for more;
+// and a link whose peer stops answering is lost within DEAD_PEER_MS (keepalive probes and
+// a limit on unacknowledged data), as a radio link would be.
 #pragma once
 
 #include <chrono>
@@ -96,10 +99,13 @@ public:
     void StartJoining(Link& l, int seconds);
     // Whether one more link may open (the radio asks before it opens an accepted one).
     bool RoomToOpen() const;
-    // Starts connecting `l` to 127.0.0.1:port and adds it; null and `err` on failure.
-    Link* Connect(std::unique_ptr<Link> l, int port, int& err);
-    // A listening socket on 127.0.0.1 (port 0: any free one); -1 and `why` on failure.
-    static int Listen(int port, int backlog, bool reuseAddress, int& boundPort, std::string& why);
+    // Starts connecting `l` to ip:port (IPv4, host byte order) and adds it; null and
+    // `err` on failure.
+    Link* Connect(std::unique_ptr<Link> l, std::uint32_t ip, int port, int& err);
+    // A listening socket on ip (port 0: any free one); -1 and `why` on failure.
+    static int Listen(std::uint32_t ip, int port, int backlog, bool reuseAddress, int& boundPort, std::string& why);
+    static constexpr std::uint32_t LOOPBACK = 0x7F000001;
+    static constexpr int DEAD_PEER_MS = 5000;
 
     std::vector<std::unique_ptr<Link>> links;
 

@@ -34,6 +34,13 @@ public:
         mPerWorld[&world] = std::move(options);
         Register();
     }
+    // Changes the installed options (the common ones and every World's) for the plugin
+    // objects made from now on.
+    template <class Change>
+    void Update(Change change) {
+        if (mDefaults) change(*mDefaults);
+        for (auto& [world, options] : mPerWorld) change(options);
+    }
     void Uninstall() {
         if (!mActive) return;
         if (mPrevious)

@@ -28,6 +28,10 @@ void LocalWifiP2p::Uninstall() {
 
 void LocalWifiP2p::SetWifiEnabled(bool on) { LocalWifiP2pBackend::SetAllWifi(on); }
 
+void LocalWifiP2p::SetLan(bool on) {
+    Installed::Instance().Update([on](LocalWifiP2pOptions& o) { o.lan = on; });
+}
+
 void LocalWifiP2p::InjectFailure(std::string action, int reason) { LocalWifiP2pBackend::InjectFailure(action, reason); }
 
 // Tagged so that a device's Wi-Fi Direct address differs from its Bluetooth one.

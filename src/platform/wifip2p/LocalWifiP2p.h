@@ -6,7 +6,9 @@
 // group; "connect" between two devices without a group asks the peer over a small local
 // negotiation socket, and the greater address becomes the owner, both sides told. The
 // owner hosts the match on 127.0.0.1 at the port the game gives to "startHost"; clients
-// connect there.
+// connect there. In LAN mode the devices announce themselves on the local network instead
+// of the folder (see LanDiscovery), and the negotiation and match sockets listen there:
+// a client connects to the address the owner's announcement came from.
 #pragma once
 
 #include <string>
@@ -21,6 +23,8 @@ struct LocalWifiP2pOptions {
     std::string name;           // this device's name; empty: the computer's host name
     std::string rendezvousDir;  // empty: WifiRendezvous::DefaultDir()
     bool wifiOn = true;         // Wi-Fi's state when the device first appears
+    bool lan = false;           // play with games on other computers of the LAN
+    std::string lanInterface;   // LAN mode: the one interface to use; empty: all
 };
 
 class LocalWifiP2p {
@@ -39,6 +43,9 @@ public:
     // process reports 0 then 1 (connections dropped, group left, unlisted), or 2 then 3;
     // devices made later start that way.
     static void SetWifiEnabled(bool on);
+    // LAN mode on or off for the plugin objects made from now on (the Wi-Fi Direct screen
+    // opened next), whatever was installed.
+    static void SetLan(bool on);
     // The next call of `action` ("discoverPeers", "connect" or "createGroup") on any local
     // device answers onFailure(action, reason) instead of doing its work.
     static void InjectFailure(std::string action, int reason);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/AndroidCodes.h"
+#include "platform/net/LanDiscovery.h"
 #include "platform/net/LocalAddress.h"
 #include "platform/net/RecordText.h"
 #include "platform/wifip2p/LocalWifiP2pBackend.h"
@@ -48,7 +49,12 @@ LocalWifiP2pDevice::~LocalWifiP2pDevice() { Stop(); }
 void LocalWifiP2pDevice::SendError(const std::string& text) { events->Error("WifiP2p", "sendMessage", text); }
 
 int LocalWifiP2pDevice::Listen(int port, int& boundPort, std::string& why) {
-    return LinkLoop::Listen(port, LocalWifiP2pBackend::MAX_LINKS, true, boundPort, why);
+    std::optional<std::uint32_t> ip = lan ? lan->BindAddress() : LOOPBACK;
+    if (!ip) {
+        why = "no IPv4 address on " + options.lanInterface;
+        return -1;
+    }
+    return LinkLoop::Listen(*ip, port, LocalWifiP2pBackend::MAX_LINKS, true, boundPort, why);
 }
 
 void LocalWifiP2pDevice::Enable() {
@@ -66,7 +72,8 @@ void LocalWifiP2pDevice::RemoveClient(const std::string& peer) {
 }
 
 void LocalWifiP2pDevice::Run(bool startOn) {
-    rendezvous = std::make_unique<WifiRendezvous>(options.rendezvousDir);
+    if (options.lan) lan = LanDiscovery::For<WifiRendezvous>("wifi", options.lanInterface, "Wi-Fi Direct");
+    rendezvous = std::make_unique<WifiRendezvous>(options.rendezvousDir, lan.get());
     if (!rendezvous->ok()) std::fprintf(stderr, "Wi-Fi Direct: rendezvous folder unusable: %s\n", rendezvous->error().c_str());
     if (startOn) SwitchOn(false);
     events->Initialized(wifiOn ? WIFI_ENABLED : WIFI_DISABLED, true);
@@ -81,12 +88,23 @@ std::vector<int> LocalWifiP2pDevice::Listeners() const {
     std::vector<int> fds;
     if (controlFd >= 0) fds.push_back(controlFd);
     if (hostFd >= 0) fds.push_back(hostFd);
+    if (lan && lan->fd() >= 0) fds.push_back(lan->fd());
     return fds;
 }
 
 void LocalWifiP2pDevice::ListenerReady(int fd) {
     if (fd == controlFd) Accept(controlFd, Link::Kind::ControlIn);
     if (fd == hostFd) Accept(hostFd, Link::Kind::FromClient);
+    if (lan && fd == lan->fd()) lan->Readable(Clock::now());
+}
+
+void LocalWifiP2pDevice::EachTurn() {
+    if (lan) lan->Tick(Clock::now());
+}
+
+std::optional<LinkLoop::Clock::time_point> LocalWifiP2pDevice::NextDeadline() const {
+    if (lan) return lan->NextDeadline();
+    return std::nullopt;
 }
 
 // A negotiation or a connection attempt failed, or the peers changed.
@@ -192,6 +210,7 @@ void LocalWifiP2pDevice::StartDiscovery() {
     const std::uint64_t gen = ++discoveryGen;
     discovering = true;
     events->DiscoveryChanged(DISCOVERY_STARTED);
+    if (lan) lan->Ask();
     // Peers are reported more than once in a search, as the radio hears them again.
     After(LocalWifiP2pBackend::DISCOVERY_FOUND_MS, [this, gen] { ReportPeers(gen); });
     After(LocalWifiP2pBackend::DISCOVERY_FOUND_MS * 3, [this, gen] { ReportPeers(gen); });
@@ -269,7 +288,7 @@ void LocalWifiP2pDevice::Connect(const std::string& peer) {
     l->peer = peer;
     l->deadline = Clock::now() + std::chrono::seconds(LocalWifiP2pBackend::HANDSHAKE_SECONDS);
     int err = 0;
-    LinkLoop::Link* link = LinkLoop::Connect(std::move(l), record->controlPort, err);
+    LinkLoop::Link* link = LinkLoop::Connect(std::move(l), record->ip, record->controlPort, err);
     if (!link) return events->Failure("connect", REASON_ERROR);
     Queue(*link, RecordText::Write(GROUP_HEADER, {{"address", address}, {"name", name}, {"owner", group == Group::Owner ? "1" : "0"}}));
 }
@@ -346,13 +365,20 @@ void LocalWifiP2pDevice::StartClient(const std::string& host, int port) {
 // a refused connection is tried again until the deadline.
 void LocalWifiP2pDevice::ConnectToHost(const std::string& host, int port, Clock::time_point deadline, std::uint64_t gen) {
     if (gen != clientGen) return;
+    std::uint32_t ip = LOOPBACK;
+    if (lan) {
+        // The owner is found where its announcement came from; not heard (yet): as refused.
+        std::optional<WifiRendezvous::Record> record = rendezvous->Find(host);
+        if (!record) return RetryOrFail(ECONNREFUSED, host, port, deadline, gen);
+        ip = record->ip;
+    }
     auto l = std::make_unique<Link>(Link::Kind::ToHost);
     l->peer = host;
     l->port = port;
     l->deadline = deadline;
     int err = 0;
     // A socket that cannot be made fails at once: only a refusal is tried again.
-    LinkLoop::Link* link = LinkLoop::Connect(std::move(l), port, err);
+    LinkLoop::Link* link = LinkLoop::Connect(std::move(l), ip, port, err);
     if (!link) return RetryOrFail(err, host, port, deadline, gen);
     Queue(*link, LinkHandshake(address, name, host));
 }

@@ -15,6 +15,7 @@
 
 namespace quenlit::platform {
 
+class LanDiscovery;
 class WifiP2pEvents;
 class WifiRendezvous;
 
@@ -41,6 +42,7 @@ struct LocalWifiP2pDevice : LinkLoop {
     std::shared_ptr<WifiP2pEvents> events;
 
     // The I/O thread's own.
+    std::unique_ptr<LanDiscovery> lan;  // LAN mode only
     std::unique_ptr<WifiRendezvous> rendezvous;
     bool wifiOn = false;
     bool paused = false;
@@ -59,12 +61,14 @@ struct LocalWifiP2pDevice : LinkLoop {
     void Run(bool startOn);
     std::vector<int> Listeners() const override;
     void ListenerReady(int fd) override;
+    void EachTurn() override;
+    std::optional<Clock::time_point> NextDeadline() const override;
     bool Carries(const LinkLoop::Link& l) const override { return As(l).match(); }
     void SendError(const std::string& text) override;
     void LinkLost(LinkLoop::Link& base) override;
     void CloseAll(std::initializer_list<Link::Kind> kinds);
     void CloseListener(int& fd, int& port);
-    static int Listen(int port, int& boundPort, std::string& why);
+    int Listen(int port, int& boundPort, std::string& why);
     void Publish();
     void SetGroup(Group g, const std::string& owner);
 

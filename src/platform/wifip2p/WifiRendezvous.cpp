@@ -28,7 +28,7 @@ std::string FileName(const std::string& address) {
 
 std::string WifiRendezvous::DefaultDir() { return PrivateFolder::Base() + "/wifi"; }
 
-WifiRendezvous::WifiRendezvous(std::string dir) : mDir(dir.empty() ? DefaultDir() : std::move(dir)) {
+WifiRendezvous::WifiRendezvous(std::string dir, LanDiscovery* lan) : mDir(dir.empty() ? DefaultDir() : std::move(dir)), mLan(lan) {
     while (mDir.size() > 1 && mDir.back() == '/') mDir.pop_back();
     std::string why;
     if (!PrivateFolder::Open(mDir, why)) mError = why;
@@ -36,19 +36,34 @@ WifiRendezvous::WifiRendezvous(std::string dir) : mDir(dir.empty() ? DefaultDir(
 
 std::string WifiRendezvous::RecordPath(const std::string& address) const { return mDir + "/" + FileName(address); }
 
+std::string WifiRendezvous::Format(const Record& r) {
+    return RecordText::Write(RECORD_HEADER, {{"address", r.address},
+                                             {"name", LocalAddress::CleanName(r.name, MAX_NAME_BYTES)},
+                                             {"pid", std::to_string(r.pid)},
+                                             {"owner", r.groupOwner ? "1" : "0"},
+                                             {"port", std::to_string(r.hostPort)},
+                                             {"control", std::to_string(r.controlPort)}});
+}
+
 bool WifiRendezvous::Publish(const Record& r) {
-    if (!ok() || !LocalAddress::IsAddress(r.address)) return false;
-    const std::string text = RecordText::Write(RECORD_HEADER, {{"address", r.address},
-                                                               {"name", LocalAddress::CleanName(r.name, MAX_NAME_BYTES)},
-                                                               {"pid", std::to_string(r.pid)},
-                                                               {"owner", r.groupOwner ? "1" : "0"},
-                                                               {"port", std::to_string(r.hostPort)},
-                                                               {"control", std::to_string(r.controlPort)}});
-    return PrivateFolder::WriteAtomically(mDir, RecordPath(r.address), text);
+    if (!LocalAddress::IsAddress(r.address)) return false;
+    if (mLan) {
+        mLan->Announce(r.address, Format(r), LanDiscovery::Clock::now());
+        return true;
+    }
+    return ok() && PrivateFolder::WriteAtomically(mDir, RecordPath(r.address), Format(r));
 }
 
 void WifiRendezvous::Withdraw(const std::string& address) {
+    if (mLan) return mLan->Withdraw(LanDiscovery::Clock::now());
     if (ok() && LocalAddress::IsAddress(address)) unlink(RecordPath(address).c_str());
+}
+
+std::optional<WifiRendezvous::Record> WifiRendezvous::FromLan(const LanDiscovery::Entry& e) {
+    std::optional<Record> r = Parse(e.record);
+    if (!r || r->address != e.key) return std::nullopt;
+    r->ip = e.ip;
+    return r;
 }
 
 std::optional<WifiRendezvous::Record> WifiRendezvous::Parse(const std::string& text) {
@@ -70,6 +85,10 @@ std::optional<WifiRendezvous::Record> WifiRendezvous::Parse(const std::string& t
 }
 
 std::optional<WifiRendezvous::Record> WifiRendezvous::Find(const std::string& address) {
+    if (mLan) {
+        auto e = mLan->Find(address, LanDiscovery::Clock::now());
+        return e ? FromLan(*e) : std::nullopt;
+    }
     if (!ok() || !LocalAddress::IsAddress(address)) return std::nullopt;
     auto text = PrivateFolder::ReadSmallFile(RecordPath(address), MAX_FILE_BYTES);
     if (!text) return std::nullopt;
@@ -80,6 +99,12 @@ std::optional<WifiRendezvous::Record> WifiRendezvous::Find(const std::string& ad
 }
 
 std::vector<WifiRendezvous::Record> WifiRendezvous::LiveRecords() {
+    if (mLan) {
+        std::vector<Record> out;
+        for (const LanDiscovery::Entry& e : mLan->Live(LanDiscovery::Clock::now()))
+            if (auto r = FromLan(e)) out.push_back(*r);
+        return out;
+    }
     if (!ok()) return {};
     return PrivateFolder::LiveRecords<Record>(mDir, "dev-", MAX_FILE_BYTES, [](const std::string& f, const std::string& text) {
         auto r = Parse(text);

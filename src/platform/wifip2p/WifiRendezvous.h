@@ -3,12 +3,16 @@
 // address, name, process id, whether it owns a group, the port it hosts a match on (0:
 // none) and the port of its group-negotiation socket. Records are replaced atomically;
 // records of processes that are gone are ignored and cleaned away; everything read is
-// checked.
+// checked. In LAN mode the records go out as announcements on the local network instead
+// (see LanDiscovery) and are read from what was heard, each with its sender's address.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/net/LanDiscovery.h"
 
 namespace quenlit::platform {
 
@@ -21,6 +25,7 @@ public:
         bool groupOwner = false;
         int hostPort = 0;
         int controlPort = 0;
+        std::uint32_t ip = 0x7F000001;  // where to connect (127.0.0.1 unless heard on the LAN)
     };
 
     static constexpr std::size_t MAX_NAME_BYTES = 32;  // as a Wi-Fi Direct device name
@@ -28,7 +33,8 @@ public:
     // PrivateFolder::Base() + "/wifi".
     static std::string DefaultDir();
     // Opens (creating when missing) the folder; empty means the default.
-    explicit WifiRendezvous(std::string dir = {});
+    // With `lan`, records are announced and heard there (it must outlive this).
+    explicit WifiRendezvous(std::string dir = {}, LanDiscovery* lan = nullptr);
 
     bool ok() const { return mError.empty(); }
     const std::string& error() const { return mError; }
@@ -40,11 +46,15 @@ public:
     std::optional<Record> Find(const std::string& address);
 
     static std::optional<Record> Parse(const std::string& text);
+    static std::string Format(const Record& record);
 
 private:
     std::string RecordPath(const std::string& address) const;
 
+    static std::optional<Record> FromLan(const LanDiscovery::Entry& e);
+
     std::string mDir;
+    LanDiscovery* mLan;
     std::string mError;
 };
 
