@@ -163,14 +163,20 @@ TEST(CanvasSetUp, TheReferenceResolutionFollowsTheDisplaySize) {
                          DeviceCase{{480, 800, 240, -2}, {1012, 1792}},     // small phone
                          DeviceCase{{800, 1280, 160, -2}, {1080, 1920}},    // 9-inch tablet under 1000 px wide keeps the scene's
                          DeviceCase{{900, 1600, 400, -2}, {1080, 1920}}}) { // small screen, over 1000 px high
-        SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height << "@" << c.screen.dpi);
-        ShellDevice d(c.screen);
-        d.Run({"frames 1"});
-        UIController* ui = UIController::Instance();
-        EXPECT_EQ(ui->canvasReferenceResolution(), c.reference);
-        float w = static_cast<float>(c.screen.width), h = static_cast<float>(c.screen.height);
-        float expected = w < h ? (w / c.reference.x + h / c.reference.y) / 2 : (w / c.reference.y + h / c.reference.x) / 2;
-        EXPECT_FLOAT_EQ(ui->canvasScaler(), expected);
+        // Built for this screen (a window), or for another one and told this screen before
+        // the first frame (a replayed journal's first line).
+        for (bool told : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height << "@" << c.screen.dpi << (told ? " told" : ""));
+            ShellDevice d(told ? engine::Screen{1080, 1920, 420, -2} : c.screen);
+            if (told)
+                d.Run({"screen " + std::to_string(c.screen.width) + " " + std::to_string(c.screen.height) + " " + std::to_string(c.screen.dpi)});
+            d.Run({"frames 1"});
+            UIController* ui = UIController::Instance();
+            EXPECT_EQ(ui->canvasReferenceResolution(), c.reference);
+            float w = static_cast<float>(c.screen.width), h = static_cast<float>(c.screen.height);
+            float expected = w < h ? (w / c.reference.x + h / c.reference.y) / 2 : (w / c.reference.y + h / c.reference.x) / 2;
+            EXPECT_FLOAT_EQ(ui->canvasScaler(), expected);
+        }
     }
 }
 
