@@ -176,7 +176,8 @@ protected:
     // computer, LAN mode off); the logs are compared side by side.
     void PlayMatch(bool wifi, const std::string& hostNs, const std::string& clientNs) {
         const std::vector<int> movers = MoversInIdOrder(5);
-        const std::vector<std::string> settings{hostNs.empty() ? "lan=off" : "lan=on", "ads=off"};
+        std::vector<std::string> settings{hostNs.empty() ? "lan=off" : "lan=on", "ads=off"};
+        if (!wifi) settings.push_back("lan-interface=lan0");  // one interface named (Wi-Fi Direct takes them all)
         const std::string end = "until ev=result timeout=60\nframes 30\nquit\n";
         pid_t h = Start("Alice", Host(wifi) + Moves(0, movers) + end, settings, hostNs);
         ASSERT_TRUE(WaitForLog("Alice", HostReady(wifi), 20)) << Read("Alice.err");
@@ -191,15 +192,25 @@ protected:
     void Forget() {
         for (const char* f : {"Alice.log", "Bob.log", "Alice.err", "Bob.err"}) fs::remove(dir / f);
     }
-    // The figure, with QUENLIT_PRINT_FIGURES set: this match's round trips, then the same
-    // match's on this computer's local links, in the same run.
+    // The figure, with QUENLIT_PRINT_FIGURES set: the round trips of this match and of
+    // FIGURE_MATCHES more across the namespaces, against as many on this computer's local
+    // links, played in turn in the same run.
     void PrintFigure(bool wifi) {
         const std::string radio = wifi ? "Wi-Fi Direct" : "Bluetooth";
-        PrintRoundTrips(radio + " across the LAN", "Alice", 1);
+        std::vector<double> lan = HostRoundTrips("Alice", 1), local;
+        EXPECT_FALSE(lan.empty());
         if (!::getenv("QUENLIT_PRINT_FIGURES")) return;
-        Forget();
-        PlayMatch(wifi, "", "");
-        PrintRoundTrips(radio + " on this computer (same run)", "Alice", 1);
+        constexpr int FIGURE_MATCHES = 5;
+        for (int i = 0; i < FIGURE_MATCHES; ++i) {
+            for (bool across : {false, true}) {
+                Forget();
+                PlayMatch(wifi, across ? net.Name('a') : "", across ? net.Name('b') : "");
+                std::vector<double> more = HostRoundTrips("Alice", 1);
+                (across ? lan : local).insert((across ? lan : local).end(), more.begin(), more.end());
+            }
+        }
+        PrintRoundTrips(radio + " across the LAN", lan);
+        PrintRoundTrips(radio + " on this computer (same run)", local);
     }
 
     LanNamespaces net;
@@ -223,7 +234,7 @@ TEST_F(TwoProcessLanTest, TwoComputersPlayAWholeMatchOverWifiDirectWhileAStrange
     PrintFigure(true);
 }
 
-TEST_F(TwoProcessLanTest, TwoComputersPlayAWholeMatchOverBluetooth) {
+TEST_F(TwoProcessLanTest, TwoComputersPlayAWholeMatchOverBluetoothOnTheInterfaceNamed) {
     PlayMatch(false, net.Name('a'), net.Name('b'));
     PrintFigure(false);
 }

@@ -199,7 +199,11 @@ protected:
     void PrintRoundTrips(const std::string& what, const std::string& host, int clients) const {
         std::vector<double> rtt = HostRoundTrips(host, clients);
         EXPECT_FALSE(rtt.empty()) << what;
-        if (rtt.empty() || !::getenv("QUENLIT_PRINT_FIGURES")) return;
+        if (::getenv("QUENLIT_PRINT_FIGURES")) PrintRoundTrips(what, rtt);
+    }
+    static void PrintRoundTrips(const std::string& what, std::vector<double> rtt) {
+        if (rtt.empty()) return;
+        std::sort(rtt.begin(), rtt.end());
         std::printf("%s: %zu host side round trips, median %.1f frames, p99 %.1f frames\n", what.c_str(), rtt.size(), 60 * rtt[rtt.size() / 2],
                     60 * rtt[std::min(rtt.size() - 1, rtt.size() * 99 / 100)]);
     }

@@ -289,8 +289,14 @@ void LinkLoop::Send(const std::vector<std::string>* to, const std::string& messa
 
 void LinkLoop::Accept(int listenFd, const std::function<std::unique_ptr<Link>()>& make) {
     for (;;) {
-        int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
+        if (!AcceptAllowed(ntohl(from.sin_addr.s_addr), Clock::now())) {
+            close(fd);
+            continue;
+        }
         Tune(fd);
         std::unique_ptr<Link> l = make();
         if (!l) {
@@ -308,6 +314,15 @@ void LinkLoop::Accept(int listenFd, const std::function<std::unique_ptr<Link>()>
         ReadFrom(added);
         if (!added.dead && added.pending() > 0) Flush(added);
     }
+}
+
+bool LinkLoop::AcceptAllowed(std::uint32_t ip, Clock::time_point now) {
+    // Games on this computer all come from one address: the quotas alone sort them out.
+    if ((ip >> 24) == 127) return true;
+    if (mAcceptsFrom.size() > 1024) std::erase_if(mAcceptsFrom, [&](const auto& w) { return now - w.second.start >= std::chrono::seconds(1); });
+    Window& w = mAcceptsFrom[ip];
+    if (w.count == 0 || now - w.start >= std::chrono::seconds(1)) w = Window{now, 0};
+    return ++w.count <= MAX_ACCEPTS_PER_SECOND;
 }
 
 void LinkLoop::StartJoining(Link& l, int seconds) {

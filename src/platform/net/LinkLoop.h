@@ -1,22 +1,26 @@
 // The socket side of a stand-in radio (Bluetooth, Wi-Fi Direct): one I/O thread that polls
-// its links to other games (on 127.0.0.1, or over the LAN), its listening sockets and a wake pipe, runs the
-// work handed to it by other threads and its own timers. Links carry FrameDecoder frames
-// and hold at most a bounded amount of unsent data. What the frames mean, and who hears of
-// a link going down, is the radio's business: it derives from this and fills in the hooks.
+// its links to other games (on 127.0.0.1, or over the LAN), its listening sockets and a
+// wake pipe, runs the work handed to it by other threads and its own timers. Links carry
+// FrameDecoder frames and hold at most a bounded amount of unsent data. What the frames
+// mean, and who hears of a link going down, is the radio's business: it derives from this
+// and fills in the hooks.
 // An accepted connection has not joined until the radio opens it: until then it has a
 // deadline, and it waits in a small quota of its own per listening socket where a newcomer
 // pushes out the oldest, so connections that never introduce themselves cannot keep a real
 // peer out. Those still owing their handshake and those through it (Joining) wait apart:
-// connections that merely connect cannot push out one that introduced itself. Every link
-// sends at once (TCP_NODELAY): a move is one small frame that should not wait for more;
-// and a link whose peer stops answering is lost within DEAD_PEER_MS (keepalive probes and
-// a limit on unacknowledged data), as a radio link would be.
+// connections that merely connect cannot push out one that introduced itself. From the
+// network (not this computer) at most MAX_ACCEPTS_PER_SECOND connections a second are
+// taken from one address, so one stranger's flood barely reaches the quotas.
+// Every link sends at once (TCP_NODELAY): a move is one small frame that should not wait
+// for more; and a link whose peer stops answering is lost within DEAD_PEER_MS (keepalive
+// probes and a limit on unacknowledged data), as a radio link would be.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +110,7 @@ public:
     static int Listen(std::uint32_t ip, int port, int backlog, bool reuseAddress, int& boundPort, std::string& why);
     static constexpr std::uint32_t LOOPBACK = 0x7F000001;
     static constexpr int DEAD_PEER_MS = 5000;
+    static constexpr int MAX_ACCEPTS_PER_SECOND = 16;
 
     std::vector<std::unique_ptr<Link>> links;
 
@@ -147,6 +152,12 @@ private:
     const std::string mLabel;
     const Limits mLimits;
     std::uint64_t mAccepted = 0;
+    struct Window {
+        Clock::time_point start;
+        int count = 0;
+    };
+    std::map<std::uint32_t, Window> mAcceptsFrom;  // by peer address, this second's
+    bool AcceptAllowed(std::uint32_t ip, Clock::time_point now);
 
     // Shared with other threads.
     std::thread mThread;
