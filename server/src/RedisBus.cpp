@@ -236,14 +236,17 @@ void RedisBus::SendLoop() {
 void RedisBus::ReceiveLoop() {
     const std::string inbox = InboxOf(mNode);
     std::string last = "0";  // the last entry read
-    bool trim = false;
+    int unTrimmed = 0;
     while (!mStopping) {
-        // What was read is trimmed off (in the same round trip as the next read).
+        // What was read is trimmed off now and then, in the same round trip as the next read.
+        bool trim = unTrimmed >= 256;
         if (trim) mInbox->Append({"XTRIM", inbox, "MINID", "~", last});
         mInbox->Append({"XREAD", "COUNT", "1000", "BLOCK", "1000", "STREAMS", inbox, last});
-        if (trim) mInbox->Read();
+        if (trim) {
+            mInbox->Read();
+            unTrimmed = 0;
+        }
         RedisReply r = mInbox->Read();
-        trim = false;
         if (r.failed()) {
             if (mStopping) return;
             Log::Event("error", {{"error", "bus"}, {"why", "inbox: " + r.text}});
@@ -256,7 +259,7 @@ void RedisBus::ReceiveLoop() {
         for (const RedisReply& entry : r.elements[0].elements[1].elements) {
             if (entry.elements.size() != 2) continue;
             last = entry.elements[0].text;
-            trim = true;
+            ++unTrimmed;
             const std::vector<RedisReply>& kv = entry.elements[1].elements;
             for (std::size_t i = 0; i + 1 < kv.size(); i += 2)
                 if (kv[i].text == "b") Deliver(kv[i + 1].text);
