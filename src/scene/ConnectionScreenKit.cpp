@@ -7,6 +7,7 @@
 #include "scene/SceneStyle.h"
 #include "scene/StackLayout.h"
 #include "scene/UiKit.h"
+#include "ui/BannerLift.h"
 #include "ui/UIController.h"
 
 namespace quenlit::connection_kit {
@@ -26,6 +27,7 @@ void Row(GameObject& go, float height) {
 GameObject* ColumnPanel(GameObject& parent, const std::string& name, GameObject*& column, float bottom) {
     GameObject* panel = ui::Panel(parent, name, style::kBackground);
     ui::Stretch(*panel, {0, 0}, {1, 1}, 0, bottom, 0, 0);
+    panel->AddComponent<BannerLift>()->bottom = bottom;
     panel->AddComponent<engine::RectMask>();
     auto* scroll = panel->AddComponent<engine::ScrollRect>();
     column = panel->AddChild("Column");

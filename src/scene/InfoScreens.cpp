@@ -13,6 +13,7 @@
 #include "scene/UiKit.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
+#include "ui/BannerLift.h"
 #include "ui/FeedbackUI.h"
 #include "ui/InfoUI.h"
 #include "ui/MainMenuUI.h"
@@ -42,6 +43,7 @@ void OpenFeedback() {
 
 void BuildSettings(SceneContext& ctx) {
     GameObject* panel = ui::Panel(*ctx.canvas, "SettingsUI", style::kBackground);
+    panel->AddComponent<BannerLift>();
     Header(*panel, "Settings");
     GameObject* rows = ui::Node(*panel, "Rows");
     // Between the header and the version line, which a turned small phone (1010 units

@@ -77,7 +77,7 @@ void BuildMenu(GameObject& panel) {
         if (auto* t = row->Find(name)->FindDeep("Text")->GetComponent<Text>()) t->fontSize = 42;
     layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 230}, {kColumnWidth, 150}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {kColumnWidth, 150}));
 
-    engine::Button* signOut = ui::TextButton(*menu, "SignOutButton", "Sign out", ui::ButtonStyle::Flat, Screen<&OnlineGameUI::SignOut>());
+    engine::Button* signOut = ui::TextButton(*bottom, "SignOutButton", "Sign out", ui::ButtonStyle::Flat, Screen<&OnlineGameUI::SignOut>());
     layout->Add(&signOut->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 80}, {420, 130}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, -90}, {420, 130}));
 }
 

@@ -23,11 +23,11 @@ void GameUI::Awake() { world().RegisterInstance(this); }
 void GameUI::OnDestroy() { world().UnregisterInstance(this); }
 void GameUI::OnEnable() {
     EventHandler::onScreenOrientationChanged().Subscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this));
-    EventHandler::onAdBannerVisibilityChange().Subscribe(Bind<&GameUI::LiftToolBar>(this));
+    EventHandler::onAdBannerVisibilityChange().Subscribe(Bind<&GameUI::LiftAboveBanner>(this));
 }
 void GameUI::OnDisable() {
     EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&GameUI::HandleScreenOrientationChanged>(this));
-    EventHandler::onAdBannerVisibilityChange().Unsubscribe(Bind<&GameUI::LiftToolBar>(this));
+    EventHandler::onAdBannerVisibilityChange().Unsubscribe(Bind<&GameUI::LiftAboveBanner>(this));
 }
 void GameUI::Start() { Layout(); }
 
@@ -86,15 +86,16 @@ void GameUI::LayoutToolBar() {
     const GameController* gc = GameController::Instance();
     tools->SetActive(gc && gc->gameType == GameController::GameType::Singleplayer);
     if (engine::GameObject* hint = tools->Find("HintButton")) hint->SetActive(gc && gc->AIActive);
-    LiftToolBar();
+    LiftAboveBanner();
 }
 
-void GameUI::LiftToolBar() {
+void GameUI::LiftAboveBanner() {
+    const float lift = UIController::BannerLift();
+    // The result card stands on the shade's lower edge.
+    if (engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr) rp->rectTransform().offsetMin = {0, lift};
     engine::GameObject* tools = panel ? panel->Find("ToolBar") : nullptr;
     if (!tools) return;
     // It sits above a banner, so the banner never covers it; the board makes room for it.
-    float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
-    float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / scaler : 0.0f;
     engine::RectTransform& rt = tools->rectTransform();
     const float height = rt.offsetMax.y - rt.offsetMin.y;
     rt.offsetMin = {0, lift};

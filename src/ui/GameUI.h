@@ -47,7 +47,7 @@ private:
     void LayoutResult();
     void ShowTurn(bool snap);
     void LayoutToolBar();
-    void LiftToolBar();
+    void LiftAboveBanner();
     void ClearHint();
 
     int mMarkedPlayer = -1;  // whose name the marker sits under; -1 before a game

@@ -97,7 +97,7 @@ void OnlineGameUI::Show() {
 
 void OnlineGameUI::SetMenuOptions(bool signedIn) {
     SetChildActive("MenuPanel/SignInButton", !signedIn);
-    SetChildActive("MenuPanel/SignOutButton", signedIn);
+    SetChildActive("MenuPanel/BottomPanel/SignOutButton", signedIn);
     SetChildActive("MenuPanel/MiddlePanel", signedIn);
     SetChildActive("MenuPanel/BottomPanel", signedIn);
 }
@@ -188,8 +188,7 @@ void OnlineGameUI::HandlePlayServicesConnectionChange(bool connected) {
 }
 
 void OnlineGameUI::HandleAdBannerVisibilityChange() {
-    UIController* ui = UIController::Instance();
-    float lift = Ads::BannerVisible() && ui ? static_cast<float>(Ads::BannerHeight()) / ui->canvasScaler() : 0.0f;
+    float lift = UIController::BannerLift();
     for (const char* path : {"MenuPanel/MiddlePanel", "MenuPanel/BottomPanel"})
         if (engine::GameObject* go = Child(path)) go->rectTransform().offsetMin = {0, lift};
 }

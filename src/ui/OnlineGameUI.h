@@ -56,8 +56,8 @@ public:
     void TestInternetConnection() override;
     void HandlePlayServicesConnectionChange(bool connected);
 
-    // The screen's root: "MenuPanel" (with "SignInButton", "SignOutButton", "MiddlePanel",
-    // "BottomPanel"), "InfoPanel"/"Text", "ConnectingPanel"/"Dots" and "ClientInfoPanel".
+    // The screen's root: "MenuPanel" (with "SignInButton", "MiddlePanel", "BottomPanel" and
+    // in it "SignOutButton"), "InfoPanel"/"Text", "ConnectingPanel"/"Dots" and "ClientInfoPanel".
     engine::GameObject* panel = nullptr;
 
 private:

@@ -196,12 +196,17 @@ bool UIController::BackOnOnlineGameScreen() {
 
 void UIController::HandleAdBannerVisibilityChange() {
     // Overlays that sit at the bottom of the screen end above the banner.
-    float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / canvasScaler() : 0.0f;
+    float lift = BannerLift();
     if (Toast* toast = Toast::Instance(); toast && toast->panel) toast->panel->rectTransform().offsetMin = {0, lift};
     if (Chat* chat = Chat::Instance(); chat && chat->panel) chat->panel->rectTransform().offsetMin = {0, lift};
 }
 
 float UIController::canvasScaler() const { return canvas ? canvas->scaleFactor() : 1.0f; }
+
+float UIController::BannerLift() {
+    UIController* ui = Instance();
+    return Ads::BannerVisible() && ui ? static_cast<float>(Ads::BannerHeight()) / ui->canvasScaler() : 0.0f;
+}
 
 engine::Vec2 UIController::canvasReferenceResolution() const { return canvas ? canvas->referenceResolution : engine::Vec2{}; }
 

@@ -46,6 +46,9 @@ public:
 
     // Canvas units to screen pixels: a length of p pixels is p / canvasScaler() units.
     float canvasScaler() const override;
+    // The banner's height in canvas units while it shows, else 0: what content that ends
+    // at the bottom of the screen rises by.
+    static float BannerLift();
     engine::Vec2 canvasReferenceResolution() const;
     engine::GameObject* activePanel() const { return mActivePanel; }
 

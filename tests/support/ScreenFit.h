@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/Canvas.h"
@@ -88,6 +89,20 @@ inline void ExpectClearOfControls(engine::World& world, const std::string& overl
         if (!c.control || !c.reachable || c.list || c.path.starts_with("Side/")) continue;
         engine::Vec2 shared = Shared(self->shown, c.shown);
         EXPECT_FALSE(shared.x > 1 && shared.y > 1) << overlay << " covers " << c.path;
+    }
+}
+
+// Something drawn over every screen that takes the bottom strip (the advert banner): no
+// control, text or side of the board in sight lies under it, reachable or not.
+inline void ExpectNothingUnder(engine::World& world, const std::string& overlay) {
+    std::vector<ScreenControl> all = ListScreenControls(world);
+    auto self = std::find_if(all.begin(), all.end(), [&](const ScreenControl& c) { return c.path.ends_with(overlay); });
+    ASSERT_NE(self, all.end()) << overlay << " is not showing";
+    const ScreenControl over = *self;
+    for (const ScreenControl& c : all) {
+        if (!c.visible || c.path == over.path || c.path.starts_with(over.path + "/")) continue;
+        engine::Vec2 shared = Shared(over.shown, c.shown);
+        EXPECT_FALSE(shared.x > 1 && shared.y > 1) << overlay << " lies over " << c.path << " by " << shared.x << " x " << shared.y << " px";
     }
 }
 

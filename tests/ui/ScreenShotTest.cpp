@@ -2,7 +2,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 #include <filesystem>
 #include <set>
@@ -20,6 +22,9 @@
 #include "platform/bluetooth/SimulatedRadio.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
 #include "scene/GameScene.h"
+#include "services/Ads.h"
+#include "support/ServiceServer.h"
+#include "util/Config.h"
 #include "support/ScreenFit.h"
 
 namespace quenlit::test {
@@ -31,12 +36,9 @@ struct Screen {
     const char* panel;                // the object that must be showing
 };
 
-// Every screen on a phone and a tablet, upright and turned: it renders something (not a
-// blank fill), it is the screen showing, and each of its controls lies on the screen
-// and is big enough for a finger. The PNGs go to QUENLIT_SHOT_DIR when it is set, to be
-// looked at.
-TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
-    const std::vector<Screen> screens = {
+// Every screen of the game and the harness lines that open it.
+const std::vector<Screen>& Screens() {
+    static const std::vector<Screen> screens = {
         {"menu", {}, "MainMenuUI"},
         {"setup", {"call MainMenuUI.Singleplayer"}, "GameSetupUI"},
         {"game", {"game size=7 ai=on aistarts=off", "side 0", "wait 0.5"}, "GameUI"},
@@ -91,52 +93,127 @@ TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
         {"online client", {"call MainMenuUI.OnlineGame", "call OnlineGameUI.HideMenu", "call OnlineGameUI.ShowClientInfoPanel"}, "ClientInfoPanel"},
         {"invitation", {"game size=5 ai=on aistarts=off", "call OnlineGameInvitationUI.Show Bob's tablet in the kitchen"}, "OnlineGameInvitationUI"},
     };
+    return screens;
+}
+
+// Wi-Fi Direct on, with no other device around.
+struct WifiFolder {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quenlit-shots-wifi-" + std::to_string(::getpid()));
+    WifiFolder() { std::filesystem::create_directories(dir); }
+    ~WifiFolder() {
+        platform::LocalWifiP2p::Uninstall();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+// One device of a shape with the whole game, two paired Bluetooth peers nearby for the
+// lists, and Wi-Fi Direct on.
+struct ShotDevice {
+    ShotDevice(const DeviceShape& d, const std::filesystem::path& wifiDir) : world("shots"), ann("ann"), bob("bob"), radio(1), harness(world) {
+        world.screen() = {d.w, d.h, d.dpi, -2};
+        radio.AddDevice(world, "00:11:22:33:44:01", "This phone");
+        radio.AddDevice(ann, "00:11:22:33:44:02", "Ann's phone");
+        radio.AddDevice(bob, "00:11:22:33:44:03", "Bob's tablet in the kitchen, by the window");
+        radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:02");
+        radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:03");
+        radio.Install();
+        platform::LocalWifiP2p::Install(world, {"This phone", wifiDir.string(), true, false, ""});
+        BuildGameScene(world, SceneOptions{.sounds = false});
+    }
+    bool Run(const char* line) {
+        bool done = false;
+        bool ok = harness.Execute(line, done) == Harness::EXIT_OK;
+        EXPECT_TRUE(ok) << line << ": " << harness.lastError();
+        return ok;
+    }
+    // Runs the screen's lines; the object that must be showing, or null.
+    engine::GameObject* Open(const Screen& s) {
+        for (const char* line : s.script)
+            if (!Run(line)) return nullptr;
+        if (!Run("frames 2")) return nullptr;
+        std::string err;
+        engine::GameObject* panel = harness.Resolve(s.panel, err);
+        EXPECT_NE(panel, nullptr) << err;
+        return panel;
+    }
+    bool BannerShowing() {
+        engine::World::Scope scope(world);
+        return Ads::BannerVisible();
+    }
+    engine::World world;
+    engine::World ann, bob;
+    platform::SimulatedRadio radio;
+    Harness harness;
+};
+
+// Every screen on a phone and a tablet, upright and turned: it renders something (not a
+// blank fill), it is the screen showing, and each of its controls lies on the screen
+// and is big enough for a finger. The PNGs go to QUENLIT_SHOT_DIR when it is set, to be
+// looked at.
+TEST(ScreenShots, EveryScreenFitsPhonesAndTabletsInBothOrientations) {
+    const std::vector<Screen>& screens = Screens();
     const char* dir = std::getenv("QUENLIT_SHOT_DIR");
-    // Wi-Fi Direct on, with no other device around.
-    const std::filesystem::path wifiDir = std::filesystem::temp_directory_path() / ("quenlit-shots-wifi-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(wifiDir);
-    struct WifiCleanUp {
-        std::filesystem::path dir;
-        ~WifiCleanUp() {
-            platform::LocalWifiP2p::Uninstall();
-            std::filesystem::remove_all(dir);
-        }
-    } wifiCleanUp{wifiDir};
+    WifiFolder wifi;
     engine::OffscreenRenderer renderer;
     for (const DeviceShape& d : DeviceShapes()) {
         for (const Screen& s : screens) {
             SCOPED_TRACE(std::string(s.name) + " on " + d.name);
-            engine::World world("shots");
-            world.screen() = {d.w, d.h, d.dpi, -2};
-            // Two paired peers nearby, for the Bluetooth screen's lists.
-            engine::World ann("ann"), bob("bob");
-            platform::SimulatedRadio radio(1);
-            radio.AddDevice(world, "00:11:22:33:44:01", "This phone");
-            radio.AddDevice(ann, "00:11:22:33:44:02", "Ann's phone");
-            radio.AddDevice(bob, "00:11:22:33:44:03", "Bob's tablet in the kitchen, by the window");
-            radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:02");
-            radio.Pair("00:11:22:33:44:01", "00:11:22:33:44:03");
-            radio.Install();
-            platform::LocalWifiP2p::Install(world, {"This phone", wifiDir.string(), true, false, ""});
-            Harness harness(world);
-            BuildGameScene(world, SceneOptions{.sounds = false});
-            bool done = false;
-            for (const char* line : s.script) ASSERT_EQ(harness.Execute(line, done), Harness::EXIT_OK) << line << ": " << harness.lastError();
-            ASSERT_EQ(harness.Execute("frames 2", done), Harness::EXIT_OK);
-            std::string err;
-            engine::GameObject* panel = harness.Resolve(s.panel, err);
-            ASSERT_NE(panel, nullptr) << err;
+            ShotDevice device(d, wifi.dir);
+            engine::GameObject* panel = device.Open(s);
+            ASSERT_NE(panel, nullptr);
 
-            engine::World::Scope scope(world);
-            ASSERT_TRUE(renderer.Render(world));
+            engine::World::Scope scope(device.world);
+            ASSERT_TRUE(renderer.Render(device.world));
             if (dir) renderer.SavePng(std::string(dir) + "/" + s.name + "-" + d.name + ".png");
             ExpectFitsScreen(renderer, *panel, d.w, d.h);
 
             // A toast passing over it leaves every control in sight.
-            ASSERT_EQ(harness.Execute("call Toast.Show 1 Request accepted", done), Harness::EXIT_OK);
-            ExpectClearOfControls(world, "ToastPanel/Toast/Text");
+            ASSERT_TRUE(device.Run("call Toast.Show 1 Request accepted"));
+            ExpectClearOfControls(device.world, "ToastPanel/Toast/Text");
         }
     }
+}
+
+// With a house banner from a real server showing at the bottom, every screen keeps its
+// controls, texts and board above it, and a toast stays clear of the controls.
+TEST(ScreenShots, WithTheBannerShowingNothingLiesUnderIt) {
+    if (!ServiceServer::Available()) GTEST_SKIP() << "no quenlit-server in this build";
+    const std::filesystem::path dataDir = std::filesystem::temp_directory_path() / ("quenlit-shots-ads-" + std::to_string(::getpid()));
+    ServiceServer server(dataDir);
+    ASSERT_TRUE(server.Start());
+    struct Settings {
+        ~Settings() { Config::ResetToDefaults(); }
+    } settings;
+    Config::Set(Config::ENDPOINT, server.httpUrl());
+    const char* dir = std::getenv("QUENLIT_SHOT_DIR");
+    WifiFolder wifi;
+    engine::OffscreenRenderer renderer;
+    for (const DeviceShape& d : DeviceShapes()) {
+        for (const Screen& s : Screens()) {
+            SCOPED_TRACE(std::string(s.name) + " on " + d.name);
+            ShotDevice device(d, wifi.dir);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!device.BannerShowing() && std::chrono::steady_clock::now() < deadline) {
+                ASSERT_TRUE(device.Run("frames 1"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(device.BannerShowing());
+            ASSERT_NE(device.Open(s), nullptr);
+            engine::World::Scope scope(device.world);
+            if (dir) {
+                ASSERT_TRUE(renderer.Render(device.world));
+                renderer.SavePng(std::string(dir) + "/banner-" + s.name + "-" + d.name + ".png");
+            }
+            ExpectNothingUnder(device.world, "AdsOverlay/AdBanner");
+            ASSERT_TRUE(device.Run("call Toast.Show 1 Request accepted"));
+            // The cramped shapes less a banner leave some screens no free place for a toast:
+            // there it covers as little as it can, and only its staying above the banner counts.
+            const std::string shape = d.name;
+            if (shape != "small" && shape != "four-three" && shape != "low-turned") ExpectClearOfControls(device.world, "ToastPanel/Toast/Text");
+            ExpectNothingUnder(device.world, "AdsOverlay/AdBanner");
+        }
+    }
+    std::filesystem::remove_all(dataDir);
 }
 
 // The check above is only worth its passes if it fails: the menu's mode buttons let down
