@@ -51,14 +51,15 @@ void ToastPlacement::Place() {
         rt.offsetMin = {x - width / 2, y};
         rt.offsetMax = {x + width / 2, y + height};
     };
-    // The screen rectangle grown by the gap, so a free place keeps clear of the control.
-    auto free = [&] {
+    // How much of the controls the bubble grown by `margin` covers (0: a free place).
+    auto covered = [&](float margin) {
         engine::Rect r = engine::ScreenRectOf(*bubble);
         float k = r.h / height;
-        r = {r.x - gap * k, r.y - gap * k, r.w + 2 * gap * k, r.h + 2 * gap * k};
+        r = {r.x - margin * k, r.y - margin * k, r.w + 2 * margin * k, r.h + 2 * margin * k};
+        float area = 0;
         for (const engine::Rect& c : controls)
-            if (Overlap(r, c)) return false;
-        return true;
+            if (Overlap(r, c)) area += (std::min(r.x + r.w, c.x + c.w) - std::max(r.x, c.x)) * (std::min(r.y + r.h, c.y + c.h) - std::max(r.y, c.y));
+        return area;
     };
     // Heights from the bottom up, the top edge last; at each, the middle first, then
     // sideways by turns (a turned screen's columns leave room beside a control).
@@ -67,16 +68,28 @@ void ToastPlacement::Place() {
     for (float y = bottom; y + height <= room.h; y += kStep) heights.push_back(y);
     if (room.h - height > bottom) heights.push_back(room.h - height);
     const float reach = std::max(0.0f, (room.w - width) / 2);
+    std::vector<engine::Vec2> places;
     for (float y : heights)
         for (float dx = 0;; dx = std::min(dx + 2 * kStep, reach)) {
-            for (float x : {dx, -dx}) {
-                placeAt(x, y);
-                if (free()) return;
-                if (dx == 0) break;
-            }
+            places.push_back({dx, y});
+            if (dx > 0) places.push_back({-dx, y});
             if (dx >= reach) break;
         }
-    placeAt(0, bottom);
+    // A free place with the gap kept, else one that only touches; with none (a screen full
+    // of controls above a banner), the place that covers the least of them.
+    for (float margin : {gap, 0.0f})
+        for (engine::Vec2 p : places) {
+            placeAt(p.x, p.y);
+            if (covered(margin) <= 0) return;
+        }
+    engine::Vec2 best{0, bottom};
+    float least = -1;
+    for (engine::Vec2 p : places) {
+        placeAt(p.x, p.y);
+        float area = covered(0);
+        if (least < 0 || area < least) least = area, best = p;
+    }
+    placeAt(best.x, best.y);
 }
 
 }  // namespace quenlit

@@ -2,7 +2,8 @@
 // the bottom edge of its panel (which ends above a banner) unless a control a press can
 // reach lies there, and then climbs to the lowest free place, sliding sideways at a
 // height when the middle is taken (a Ready or Rematch button stays in sight while a
-// toast passes). Where no place is free it stays at the bottom. Runs every frame the
+// toast passes). Where no place keeps the gap, one that only touches a control will do;
+// where none is free at all, the place covering the least of them. Runs every frame the
 // toast shows, so a screen changing under it is followed.
 #pragma once
 
