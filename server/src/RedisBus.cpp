@@ -39,6 +39,15 @@ while true do
   if node and redis.call('EXISTS', ARGV[2] .. node) == 1 then return r end
 end)";
 
+// A cluster-wide counter. One Redis lost (restarted empty, say) starts again from the time in
+// microseconds, past every id handed out before: nodes and rooms never get an id twice.
+const char* kCount = R"(
+if redis.call('EXISTS', KEYS[1]) == 0 then
+  local t = redis.call('TIME')
+  redis.call('SET', KEYS[1], t[1] .. string.format('%06d', tonumber(t[2])))
+end
+return redis.call('INCRBY', KEYS[1], ARGV[1]))";
+
 // Only the node that holds a presence may drop it.
 const char* kDropPresence = R"(
 if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
@@ -101,7 +110,7 @@ RedisBus::RedisBus(std::string host, int port, std::int64_t presenceTtlS)
         mError = "cannot reach Redis at " + mHost + ":" + std::to_string(mPort) + ": " + mCalls.error();
         return;
     }
-    RedisReply seq = mCalls.Command({"INCR", kPrefix + "node-seq"});
+    RedisReply seq = mCalls.Command({"EVAL", kCount, "1", kPrefix + "node-seq", "1"});
     if (seq.type != RedisReply::Type::Integer) {
         mError = "Redis refused a node id: " + seq.text;
         return;
@@ -390,7 +399,7 @@ std::uint64_t RedisBus::NextId(const std::string& kind) {
     if (next == end) {
         // Ids come in blocks, so making a room seldom waits for Redis.
         const std::uint64_t block = 100;
-        RedisReply r = Call({"INCRBY", kPrefix + "ids:" + kind, std::to_string(block)});
+        RedisReply r = Call({"EVAL", kCount, "1", kPrefix + "ids:" + kind, std::to_string(block)});
         end = static_cast<std::uint64_t>(r.integer) + 1;
         next = end - block;
     }

@@ -4,11 +4,13 @@
 // node wrote them, and a node killed with -9 mid-match is told to its players' peers while
 // its own players sign in silently on another node and find everything acknowledged kept; a
 // dead node leaves the node list, and a link to Redis broken mid-match loses nothing while it
-// is mended within the presence time, and past that ends the match on both sides.
+// is mended within the presence time, and past that (or when Redis loses what it held) ends
+// the match on both sides.
 #include <cstdlib>
 #include <set>
 
 #include "ClusterFixture.h"
+#include "RedisBus.h"
 #include "RedisConnection.h"
 
 namespace quenlit::server::test {
@@ -286,6 +288,32 @@ TEST_F(Cluster, ALinkToRedisBrokenMidMatchLosesNothingIfMendedInTimeElseBothSide
     EXPECT_EQ(ann.Note("peers.disconnected")["ids"], json::array({again["participants"][0]["id"]}));
     EXPECT_EQ(bob.Note("peers.disconnected")["ids"], json::array({again["participants"][1]["id"]}));
     EXPECT_TRUE(ann.NoNote("message"));
+}
+
+TEST_F(Cluster, RedisForgettingEverythingMidMatchEndsItOnBothSidesAndNoIdIsHandedOutTwice) {
+    auto a = StartNode(), b = StartNode();
+    Client ann(a->port()), bob(b->port());
+    ann.SignUp("Ann");
+    bob.SignUp("Bob");
+    json connected = QuickPair(ann, bob);
+    ASSERT_EQ(connected["participants"].size(), 2u);
+    RedisBus before("127.0.0.1", RedisServer::Shared().port(), 1);
+    std::uint64_t roomId = before.NextId("room");
+
+    RedisConnection redis("127.0.0.1", RedisServer::Shared().port());
+    ASSERT_FALSE(redis.Command({"FLUSHALL"}).failed());
+    EXPECT_EQ(ann.Note("peers.disconnected")["ids"], json::array({connected["participants"][1]["id"]}));
+    EXPECT_EQ(bob.Note("peers.disconnected")["ids"], json::array({connected["participants"][0]["id"]}));
+    RedisBus after("127.0.0.1", RedisServer::Shared().port(), 1);
+    for (unsigned short port : {a->port(), b->port()})
+        EXPECT_NE(after.node(), json::parse(Http(port, "GET", "/healthz").body)["node"]);
+    EXPECT_NE(after.node(), before.node());
+    EXPECT_GT(after.NextId("room"), roomId);
+
+    ann.Call("room.leave");
+    bob.Call("room.leave");
+    ASSERT_EQ(QuickPair(bob, ann)["participants"].size(), 2u);
+    Burst(ann, bob, "m", 10);
 }
 
 }  // namespace
