@@ -63,7 +63,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # add minutes.
 tsan_game_tests='^(BluetoothLocal|BluetoothPlugin|BluetoothSimulatedRadio|WifiP2pLocal|GamesService|JavaBridge|RecordText'
 tsan_game_tests+='|MultiplayerCommunicationTest|MessageLayerFaultTest|LayerLinkTest|Journal|ErrorReportTest|FeedbackTest'
-tsan_game_tests+='|ConnectivityTest|TwoProcess)'
+tsan_game_tests+='|ConnectivityTest|SettingsRadios|TwoProcess)'
 tsan_stage() {
   local prefix
   prefix="$(tsan_prefix)"

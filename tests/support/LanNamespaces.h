@@ -1,13 +1,16 @@
 // A small LAN made by a test and removed with it: network namespaces "a", "b" and "c",
 // each with one interface "lan0" (10.231.0.1, .2, .3) on a bridge in a fourth namespace,
 // so each of them sees the others' multicast. The names carry the process id, so runs
-// side by side never meet. Making it needs root and `ip netns`; where that fails, ok() is
-// false and why() says what went wrong.
+// side by side never meet, and those a crashed run left behind are removed first. Making
+// it needs root and `ip netns`; where that fails, ok() is false and why() says what went
+// wrong.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ public:
             mWhy = "network namespaces need root";
             return;
         }
+        RemoveLeftovers();
         const std::string hub = Name('h');
         if (!Make(hub) || !Ip("-n " + hub + " link add br0 type bridge mcast_snooping 0") || !Ip("-n " + hub + " link set br0 up")) return;
         for (char n : {'a', 'b', 'c'}) {
@@ -47,6 +51,24 @@ public:
     bool SetLink(char n, bool up) { return Ip("-n " + Name(n) + " link set lan0 " + (up ? "up" : "down")); }
 
 private:
+    // quenlit-<pid>-<x> of a process that no longer runs.
+    void RemoveLeftovers() {
+        FILE* p = ::popen("ip netns list 2>/dev/null", "r");
+        if (!p) return;
+        std::vector<std::string> stale;
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), buf.size(), p)) {
+            std::string name(buf.data());
+            name = name.substr(0, name.find_first_of(" \n"));
+            long pid = 0;
+            char which = 0;
+            if (std::sscanf(name.c_str(), "quenlit-%ld-%c", &pid, &which) == 2 && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+                name == "quenlit-" + std::to_string(pid) + "-" + which)
+                stale.push_back(name);
+        }
+        ::pclose(p);
+        for (const std::string& ns : stale) [[maybe_unused]] int r = std::system(("ip netns delete " + ns + " 2>/dev/null").c_str());
+    }
     bool Make(const std::string& ns) {
         if (!Ip("netns add " + ns)) return false;
         mMade.push_back(ns);
