@@ -37,12 +37,15 @@ as() {
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# A port nothing listens on, and that this run has not handed out already.
+# A port nothing listens on, and that this run has not handed out already; below the range
+# the kernel hands out to outgoing connections, which a busy load run can fill.
 taken=" "
 free_port() {
-  local p
+  local p low
+  low="$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)"
+  [ "$low" -gt 12000 ] || low=32768
   for _ in $(seq 200); do
-    p=$(( 20000 + RANDOM % 40000 ))
+    p=$(( 10000 + RANDOM % (low - 10000) ))
     if [[ "$taken" != *" $p "* ]] && ! listening "$p"; then taken+="$p "; echo "$p"; return; fi
   done
   die "no free port found"

@@ -385,6 +385,10 @@ json RunShare(const Options& o, std::int64_t measureStartNs, int count) {
     std::vector<std::shared_ptr<Reporter>> reporters;
     std::vector<std::thread> threads;
     for (auto& c : contexts) threads.emplace_back([ctx = c.get()] { ctx->run(); });
+    // Connections are spread over the first half of the ramp: tens of thousands at once
+    // overflow the accept queue, and the dropped ones fail their handshakes.
+    auto begin = Clock::now();
+    auto spread = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.rampSeconds / 2));
     for (int i = 0; i < count; ++i) {
         std::size_t t = static_cast<std::size_t>(i % o.threads);
         if (o.mode == "writes" && o.writes == "http") {
@@ -394,8 +398,7 @@ json RunShare(const Options& o, std::int64_t measureStartNs, int count) {
             players.push_back(std::make_shared<Player>(*contexts[t], o, stats, Player::Cross(o, i) ? crossHists[t] : hists[t], i));
             players.back()->Start(endpointOf(i));
         }
-        // Do not hammer the accept queue all at once.
-        if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_until(begin + spread * (i + 1) / count);
     }
     while (NowNs() < measureStartNs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::uint64_t readyAtStart = stats.connected;
