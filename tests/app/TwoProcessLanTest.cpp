@@ -177,6 +177,8 @@ protected:
     void PlayMatch(bool wifi, const std::string& hostNs, const std::string& clientNs) {
         const std::vector<int> movers = MoversInIdOrder(5);
         std::vector<std::string> settings{hostNs.empty() ? "lan=off" : "lan=on", "ads=off"};
+        // On this computer the match port is shared with whatever else runs here.
+        if (hostNs.empty()) settings.push_back("wifi-port=" + std::to_string(FreeLoopbackPort()));
         if (!wifi) settings.push_back("lan-interface=lan0");  // one interface named (Wi-Fi Direct takes them all)
         const std::string end = "until ev=result timeout=60\nframes 30\nquit\n";
         pid_t h = Start("Alice", Host(wifi) + Moves(0, movers) + end, settings, hostNs);

@@ -4,9 +4,6 @@
 // mid-match, which sends its client back to the Wi-Fi Direct screen.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,22 +17,9 @@
 namespace quenlit::test {
 namespace {
 
-// A port free on loopback right now, for this test's host.
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 class TwoProcessWifiTest : public GameProcesses {
 protected:
-    std::vector<std::string> settings{"wifi-port=" + std::to_string(FreePort())};
+    std::vector<std::string> settings{"wifi-port=" + std::to_string(FreeLoopbackPort())};
 
     static std::string Host(bool waitForCarol) {
         return std::string("call MainMenuUI.WifiGame\n"
