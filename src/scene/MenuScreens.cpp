@@ -24,6 +24,8 @@ using ui::At;
 constexpr float kButtonHeight = 130, kButtonGap = 24;
 constexpr float kButtonsHeight = 5 * kButtonHeight + 4 * kButtonGap;
 constexpr float kUprightButtonsTop = 300 + kButtonsHeight;
+// Turned: the centres of the title's column and the buttons'.
+constexpr float kTurnedLeft = 0.255f, kTurnedRight = 0.755f;
 
 // Calls a menu operation if the menu exists (buttons outlive nothing, but tests may
 // build a scene piece by piece).
@@ -76,7 +78,8 @@ void BuildLogo(GameObject& parent) {
 engine::Button* IconCell(GameObject& row, const std::string& name, const std::string& caption, engine::PixelImageRef sprite,
                          std::function<void()> onClick) {
     GameObject* cell = ui::Node(row, name + "Cell");
-    cell->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {230, 230});
+    // Narrower than its caption: four cells fit the left column of a turned 4:3 screen.
+    cell->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {195, 230});
     engine::Button* b = ui::SpriteButton(*cell, name, std::move(sprite), std::move(onClick));
     b->gameObject().rectTransform().SetAnchored({0.5f, 1}, {0.5f, 1}, {0, 0}, {150, 150});
     Text* label = ui::Label(*cell, "Caption", caption, 34, Text::Anchor::MiddleCenter);
@@ -97,16 +100,17 @@ void BuildMenuScreens(SceneContext& ctx) {
     // Logo, name and tagline as one block of 520 units around the middle of the title's
     // space.
     Text* name = ui::Label(*title, "Title", "Quenlit", 168, Text::Anchor::MiddleCenter, true);
-    name->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {900, 200});
+    name->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {760, 200});
     Text* tagline = ui::Label(*title, "Tagline", "Dots and boxes", 54, Text::Anchor::MiddleCenter);
     tagline->color = style::kMutedInk;
-    tagline->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {900, 80});
+    tagline->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {760, 80});
     // Upright, the title has the height the buttons and the icon row leave above them (a
     // small phone's canvas is 1738 units high, a tablet's 2248); turned, it stands over
-    // the icon row in the left half, the buttons in the right.
+    // the icon row in the left half, the buttons in the right. The turned columns fit a
+    // canvas of 1640 units across (a 4:3 screen held sideways).
     engine::RectTransform titleUpright;
     titleUpright.SetStretch({0, 0}, {1, 1}, 0, kUprightButtonsTop, 0, 0);
-    layout->Add(title, titleUpright, At({0.27f, 0.5f}, {0.5f, 0.5f}, {0, 130}, {860, 560}));
+    layout->Add(title, titleUpright, At({kTurnedLeft, 0.5f}, {0.5f, 0.5f}, {0, 130}, {760, 560}));
 
     // The games-service sign-in: offered when achievements or leaderboards ask for it.
     GameObject* top = ui::Node(*panel, "TopPanel");
@@ -143,20 +147,20 @@ void BuildMenuScreens(SceneContext& ctx) {
     // Room for all five modes. Upright the block stands on the icon row, so the menu's own
     // lift of its upper edge (portrait) never pushes it into the title.
     layout->Add(buttons, At({0.5f, 0}, {0.5f, 0}, {0, kUprightButtonsTop - kButtonsHeight}, {760, kButtonsHeight}),
-                At({0.75f, 0.5f}, {0.5f, 0.5f}, {0, -50}, {760, kButtonsHeight}));
+                At({kTurnedRight, 0.5f}, {0.5f, 0.5f}, {0, -50}, {760, kButtonsHeight}));
 
     GameObject* bottom = ui::Node(*panel, "BottomPanel");
     GameObject* row = ui::Node(*bottom, "IconRow");
     auto* rowLayout = row->AddComponent<StackLayout>();
     rowLayout->horizontal = true;
-    rowLayout->spacing = 10;
+    rowLayout->spacing = 8;
     IconCell(*row, "SoundButton", "Sound", IconArt::SoundOn(), Menu<&MainMenuUI::SwitchSound>());
     IconCell(*row, "MoreGamesButton", "More games", IconArt::MoreGames(), Menu<&MainMenuUI::MoreGames>());
     IconCell(*row, "ShareButton", "Share", IconArt::Share(), Menu<&MainMenuUI::AndroidShare>());
     IconCell(*row, "RateButton", "Rate", IconArt::Star(), Menu<&MainMenuUI::Rate>());
     IconCell(*row, "AchievementsButton", "Awards", IconArt::Star(), Menu<&MainMenuUI::Achievements>())->gameObject().parent()->SetActive(false);
     IconCell(*row, "LeaderboardButton", "Scores", IconArt::MoreGames(), Menu<&MainMenuUI::Leaderboard>())->gameObject().parent()->SetActive(false);
-    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 40}, {1000, 230}), At({0.27f, 0.5f}, {0.5f, 0.5f}, {0, -295}, {1000, 230}));
+    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 40}, {1000, 230}), At({kTurnedLeft, 0.5f}, {0.5f, 0.5f}, {0, -295}, {1000, 230}));
 
     ui::Node(*panel, "FBPanel");
 

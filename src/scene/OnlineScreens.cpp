@@ -68,17 +68,17 @@ void BuildMenu(GameObject& panel) {
     ColumnButton(*games, "QuickGameButton", "Quick game", ui::ButtonStyle::Primary, Screen<&OnlineGameUI::QuickGame>());
     ColumnButton(*games, "InviteFriendsButton", "Invite friends", ui::ButtonStyle::Primary, Screen<&OnlineGameUI::InviteFriends>());
     ColumnButton(*games, "ShowInvitationsButton", "Invitations", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::ShowInvitations>());
-    layout->Add(games, At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {kColumnWidth, 530}), At({0.28f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {kColumnWidth, 530}));
+    layout->Add(games, At({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {kColumnWidth, 530}), At({0.25f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {kColumnWidth, 530}));
 
     GameObject* bottom = ui::Node(*menu, "BottomPanel");
     GameObject* row = ui::ButtonPair(*bottom, "AchievementsButton", "Achievements", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::Achievements>(),
                                      "LeaderboardButton", "Leaderboards", ui::ButtonStyle::Secondary, Screen<&OnlineGameUI::Leaderboard>());
     for (const char* name : {"AchievementsButton", "LeaderboardButton"})
         if (auto* t = row->Find(name)->FindDeep("Text")->GetComponent<Text>()) t->fontSize = 42;
-    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 230}, {kColumnWidth, 150}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {kColumnWidth, 150}));
+    layout->Add(row, At({0.5f, 0}, {0.5f, 0}, {0, 230}, {kColumnWidth, 150}), At({0.75f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {kColumnWidth, 150}));
 
     engine::Button* signOut = ui::TextButton(*bottom, "SignOutButton", "Sign out", ui::ButtonStyle::Flat, Screen<&OnlineGameUI::SignOut>());
-    layout->Add(&signOut->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 80}, {420, 130}), At({0.72f, 0.5f}, {0.5f, 0.5f}, {0, -90}, {420, 130}));
+    layout->Add(&signOut->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 80}, {420, 130}), At({0.75f, 0.5f}, {0.5f, 0.5f}, {0, -90}, {420, 130}));
 }
 
 void BuildStatus(GameObject& panel) {

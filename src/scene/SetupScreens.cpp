@@ -22,7 +22,8 @@ using engine::Vec2;
 using ui::At;
 
 // Rows hang from the upper edge of their panel: upright in one column, turned in two.
-constexpr float kLeft = 0.27f, kRight = 0.73f;
+// The turned columns fit a canvas of 1640 units across (a 4:3 screen held sideways).
+constexpr float kLeft = 0.25f, kRight = 0.75f;
 RectTransform Row(float column, float top, Vec2 size, float x = 0) { return At({column, 1}, {0.5f, 1}, {x, -top}, size); }
 
 template <class F>
@@ -69,7 +70,7 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
     ai->onValueChanged.push_back([](bool) {
         if (GameSetupUI* s = GameSetupUI::Instance()) s->AIToggleChanged();
     });
-    layout.Add(&ai->gameObject(), Row(0.5f, 260, {860, 130}), Row(kLeft, 230, {780, 130}));
+    layout.Add(&ai->gameObject(), Row(0.5f, 260, {860, 130}), Row(kLeft, 230, {780, 130}, 10));
 
     // The computer's level, shown only while the computer plays, right under its switch.
     GameObject* levels = ui::Node(*single, "LevelToggleGroup");
@@ -81,11 +82,11 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
         ui::Stretch(t->gameObject(), {levelEdges[i], 0}, {levelEdges[i + 1], 1}, 0, 0, 0, 0);
         if (i == 0) t->SetIsOn(true, false);
     }
-    layout.Add(levels, Row(0.5f, 395, {860, 100}), Row(kLeft, 360, {840, 100}));
+    layout.Add(levels, Row(0.5f, 395, {860, 100}), Row(kLeft, 360, {820, 100}, 10));
 
     Text* startLabel = ui::Label(*single, "StartAsLabel", "Start as", 44, Text::Anchor::MiddleLeft);
     startLabel->color = style::kMutedInk;
-    layout.Add(&startLabel->gameObject(), Row(0.5f, 505, {860, 55}), Row(kLeft, 480, {780, 60}));
+    layout.Add(&startLabel->gameObject(), Row(0.5f, 505, {860, 55}), Row(kLeft, 480, {780, 60}, 10));
     GameObject* groupObject = ui::Node(*single, "StartAsToggleGroup");
     auto* group = groupObject->AddComponent<engine::ToggleGroup>();
     auto* first = ui::ToggleRow(*groupObject, "FirstToggle", "First", group);
@@ -93,18 +94,18 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
     auto* second = ui::ToggleRow(*groupObject, "SecondToggle", "Second", group);
     ui::Stretch(second->gameObject(), {0.5f, 0}, {1, 1}, 10, 0, 0, 0);
     first->SetIsOn(true, false);
-    layout.Add(groupObject, Row(0.5f, 560, {860, 110}), Row(kLeft, 540, {780, 120}));
+    layout.Add(groupObject, Row(0.5f, 560, {860, 110}), Row(kLeft, 540, {780, 120}, 10));
 
     Text* colours = ui::Label(*single, "PlayersLabel", "Players", 44, Text::Anchor::MiddleLeft);
     colours->color = style::kMutedInk;
-    layout.Add(&colours->gameObject(), Row(0.5f, 680, {860, 55}), Row(kRight, 10, {780, 70}));
+    layout.Add(&colours->gameObject(), Row(0.5f, 680, {860, 55}), Row(kRight, 10, {740, 70}));
     for (int n = 1; n <= 2; ++n) {
         std::string p = "Player" + std::to_string(n);
         float top = 740 + static_cast<float>(n - 1) * 135, landscapeTop = 80 + static_cast<float>(n - 1) * 150;
         Text* name = NameLabel(*single, p + "Name", n == 1 ? "You" : "AI");
-        layout.Add(&name->gameObject(), Row(0.5f, top, {540, 130}, -160), Row(kRight, landscapeTop, {460, 130}, -160));
+        layout.Add(&name->gameObject(), Row(0.5f, top, {540, 130}, -160), Row(kRight, landscapeTop, {440, 130}, -150));
         GameObject* color = ColorButton(*single, p + "Color", Setup([n](GameSetupUI& s) { s.ChangePlayerColor(n); }));
-        layout.Add(color, Row(0.5f, top, {300, 130}, 280), Row(kRight, landscapeTop, {300, 130}, 240));
+        layout.Add(color, Row(0.5f, top, {300, 130}, 280), Row(kRight, landscapeTop, {300, 130}, 220));
     }
 
     engine::Button* play = ui::TextButton(*single, "PlayButton", "Play", ui::ButtonStyle::Primary, Setup([](GameSetupUI& s) { s.Play(); }));
@@ -112,7 +113,7 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
     layout.Add(&play->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 80}, {760, 170}), At({kRight, 0}, {0.5f, 0}, {0, 40}, {700, 150}));
 
     Text* sizeText = ui::Label(sizePanel, "BoardSizeText", "Board size: 5x5", 58, Text::Anchor::MiddleCenter, true);
-    layout.Add(&sizeText->gameObject(), Row(0.5f, 20, {900, 90}), Row(kLeft, 10, {780, 90}));
+    layout.Add(&sizeText->gameObject(), Row(0.5f, 20, {900, 90}), Row(kLeft, 10, {740, 90}));
     engine::Slider* slider = ui::SliderControl(sizePanel, "BoardSizeSlider", GameController::BOARD_MIN_SIZE, GameController::BOARD_MAX_SIZE, true);
     slider->onValueChanged.push_back([](float) {
         if (GameSetupUI* s = GameSetupUI::Instance()) s->BoardSizeChanged();
@@ -120,7 +121,7 @@ void BuildSingleplayerPanel(GameObject& panel, GameObject& sizePanel, Orientatio
     slider->onEndDrag.push_back([] {
         if (GameSetupUI* s = GameSetupUI::Instance()) s->BoardSizeDragEnd();
     });
-    layout.Add(&slider->gameObject(), Row(0.5f, 115, {860, 120}), Row(kLeft, 105, {780, 120}));
+    layout.Add(&slider->gameObject(), Row(0.5f, 115, {860, 120}), Row(kLeft, 105, {740, 120}));
 }
 
 // The networked face: names and colours of both participants, the board size request
@@ -133,15 +134,16 @@ void BuildOnlineGamePanel(GameObject& panel, OrientationLayout& layout) {
         std::string p = "Player" + std::to_string(n);
         float top = 300 + static_cast<float>(n - 1) * 150, landscapeTop = 80 + static_cast<float>(n - 1) * 150;
         Text* name = NameLabel(*online, p + "Name", p);
-        layout.Add(&name->gameObject(), Row(0.5f, top, {560, 130}, -150), Row(kRight, landscapeTop, {460, 130}, -160));
+        layout.Add(&name->gameObject(), Row(0.5f, top, {560, 130}, -150), Row(kRight, landscapeTop, {440, 130}, -150));
         GameObject* color = ColorButton(*online, p + "Color", Setup([n](GameSetupUI& s) { s.ChangeOnlineGamePlayerColor(n); }));
-        layout.Add(color, Row(0.5f, top, {280, 130}, 290), Row(kRight, landscapeTop, {300, 130}, 240));
+        layout.Add(color, Row(0.5f, top, {280, 130}, 290), Row(kRight, landscapeTop, {300, 130}, 220));
     }
     Text* request = ui::Label(*online, "ChangeBoardSizeRequestText", "", 44, Text::Anchor::MiddleCenter);
     request->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -350}, {900, 120});
     request->gameObject().SetActive(false);
     engine::Button* ready = ui::TextButton(*online, "ReadyButton", "Ready", ui::ButtonStyle::Primary, Setup([](GameSetupUI& s) { s.Ready(); }));
-    layout.Add(&ready->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 110}, {760, 170}), At({kRight, 0}, {0.5f, 0}, {0, 40}, {700, 150}));
+    // Turned, a little left of its column: the chat's button keeps the corner.
+    layout.Add(&ready->gameObject(), At({0.5f, 0}, {0.5f, 0}, {0, 110}, {760, 170}), At({kRight, 0}, {0.5f, 0}, {-60, 40}, {600, 150}));
 
     GameObject* change = ui::Panel(*online, "ChangeBoardSizePanel", style::kDialogShade);
     GameObject* dialog = ui::Card(*change, "Dialog", {0.5f, 0.5f}, {0, 0}, {940, 640});

@@ -24,7 +24,7 @@ namespace quenlit::test {
 
 // The shapes every screen is shot on: phones and tablets, upright and turned, small
 // phones (a low-density phone's pixel sizes differ from a dense one's canvas units) and a
-// 4:3 screen held upright, the shortest canvas.
+// 4:3 screen held upright (the shortest canvas) and turned (the narrowest turned one).
 struct DeviceShape {
     const char* name;
     int w, h;
@@ -34,7 +34,7 @@ inline const std::vector<DeviceShape>& DeviceShapes() {
     static const std::vector<DeviceShape> shapes = {{"phone", 1080, 1920, 420}, {"phone-turned", 1920, 1080, 420}, {"small", 480, 800, 240},
                                                     {"low", 540, 960, 240}, {"low-turned", 960, 540, 240},
                                                     {"tablet", 1600, 2560, 320}, {"tablet-turned", 2560, 1600, 320},
-                                                    {"four-three", 768, 1024, 240}};
+                                                    {"four-three", 768, 1024, 240}, {"four-three-turned", 1024, 768, 240}};
     return shapes;
 }
 
