@@ -1,5 +1,6 @@
 #include "multiplayer/Chat.h"
 
+#include "core/EventHandler.h"
 #include "engine/GameObject.h"
 #include "engine/ScrollRect.h"
 #include "engine/Utf8.h"
@@ -9,6 +10,7 @@
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
 #include "services/Analytics.h"
+#include "util/ScreenUtil.h"
 
 namespace quenlit {
 
@@ -49,12 +51,23 @@ engine::ScrollRect* Chat::Scroll() const {
 
 engine::GameObject* Chat::ChatButton() const { return panel ? panel->Find("ChatButton") : nullptr; }
 
-void Chat::SetButton(engine::Color color, engine::Vec2 position) {
+void Chat::OnEnable() { EventHandler::onScreenOrientationChanged().Subscribe(Bind<&Chat::HandleScreenOrientationChanged>(this)); }
+void Chat::OnDisable() { EventHandler::onScreenOrientationChanged().Unsubscribe(Bind<&Chat::HandleScreenOrientationChanged>(this)); }
+
+void Chat::SetButton(engine::Color color, bool open) {
     engine::GameObject* button = ChatButton();
     if (!button) return;
     if (auto* image = button->GetComponent<engine::Image>()) image->color = color;
+    bool turned = open && ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Landscape;
     engine::RectTransform& rt = button->rectTransform();
-    rt.SetAnchored(rt.anchorMin, rt.pivot, position, rt.offsetMax - rt.offsetMin);
+    rt.SetAnchored({1, turned ? 1.0f : 0.0f}, rt.pivot, turned ? TURNED_OPEN_BUTTON_POSITION : open ? OPEN_BUTTON_POSITION : CLOSED_BUTTON_POSITION,
+                   rt.offsetMax - rt.offsetMin);
+}
+
+// The open conversation changes shape with the screen (the scene's layout); its button follows.
+void Chat::HandleScreenOrientationChanged() {
+    if (engine::GameObject* button = ChatButton(); button && opened())
+        if (auto* image = button->GetComponent<engine::Image>()) SetButton(image->color, true);
 }
 
 void Chat::ScrollToBottom() {
@@ -128,7 +141,7 @@ void Chat::AddMessage(const std::string& message) {
     if (opened())
         ScrollToBottom();
     else
-        SetButton(NEW_MESSAGE_COLOR, CLOSED_BUTTON_POSITION);
+        SetButton(NEW_MESSAGE_COLOR, false);
 }
 
 void Chat::Clear() {
@@ -150,13 +163,13 @@ bool Chat::opened() const {
 void Chat::ShowChat() {
     mUpdateOn = true;
     if (engine::GameObject* conversationPanel = panel ? panel->Find("Panel") : nullptr) conversationPanel->SetActive(true);
-    SetButton(engine::Color::Black(), OPEN_BUTTON_POSITION);
+    SetButton(engine::Color::Black(), true);
     ScrollToBottom();
 }
 
 void Chat::HideChat() {
     if (engine::GameObject* conversationPanel = panel ? panel->Find("Panel") : nullptr) conversationPanel->SetActive(false);
-    SetButton(engine::Color::Black(), CLOSED_BUTTON_POSITION);
+    SetButton(engine::Color::Black(), false);
     // A keyboard left up over a closed chat would take typing nobody sees.
     if (mKeyboardOpen) {
         world().keyboard().Close();

@@ -24,9 +24,13 @@ public:
     static constexpr const char* PLACEHOLDER = "Enter message...";
     static constexpr float LINE_HEIGHT = 48.0f;
     // The chat button's anchored position with the conversation closed and open, and its
-    // new-message tint.
+    // new-message tint. Upright it is anchored to the lower-right corner and stands above
+    // the open conversation; turned, the open conversation takes the whole screen under
+    // its header (a short screen has no room above it) and the button, anchored to the
+    // upper-right corner, sits in the conversation's own upper-right corner.
     static constexpr engine::Vec2 CLOSED_BUTTON_POSITION{-65, 65};
     static constexpr engine::Vec2 OPEN_BUTTON_POSITION{-65, 755};
+    static constexpr engine::Vec2 TURNED_OPEN_BUTTON_POSITION{-115, -285};
     static constexpr engine::Color NEW_MESSAGE_COLOR{0.22352941f, 0.6666667f, 0.84705883f, 1};
     // A line longer than this is cut where it is shown (the message keeps all of it).
     static constexpr std::size_t MAX_SHOWN_LINE_LENGTH = 300;
@@ -37,6 +41,8 @@ public:
     static Chat* Instance();
     void Awake() override;
     void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;  // only while the panel is open
 
     // The chat root: "Panel" (with "Text" and "ScrollView"/"Viewport"/"Content") and
@@ -57,7 +63,8 @@ private:
     engine::Text* Conversation() const;
     engine::ScrollRect* Scroll() const;
     engine::GameObject* ChatButton() const;
-    void SetButton(engine::Color color, engine::Vec2 position);
+    void SetButton(engine::Color color, bool open);
+    void HandleScreenOrientationChanged();
     void ScrollToBottom();
 
     engine::Text* mText = nullptr;

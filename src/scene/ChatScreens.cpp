@@ -2,6 +2,7 @@
 #include "engine/ScrollRect.h"
 #include "engine/Widgets.h"
 #include "multiplayer/Chat.h"
+#include "scene/OrientationLayout.h"
 #include "scene/SceneContext.h"
 #include "scene/SceneStyle.h"
 #include "scene/UiKit.h"
@@ -20,20 +21,29 @@ void Call() {
 
 }  // namespace
 
-// The in-match chat: a round button in the lower-right corner and, above it when open,
-// the conversation with the input line under it. The root itself takes no presses, so
-// the setup and game screens under it stay usable.
+// The in-match chat: a round button in the lower-right corner and, when open, the
+// conversation with the input line under it: upright in the lower part of the screen
+// under the button, turned over all of the screen but its header (200 units, the
+// screens' headers and the game's bar), with the button in its upper-right corner
+// beside the lines. The root itself takes no presses, so the setup and game screens
+// under it stay usable.
 void BuildChat(SceneContext& ctx) {
     GameObject* root = ui::Node(*ctx.canvas, "Chat");
+    auto* layout = root->AddComponent<OrientationLayout>();
 
     GameObject* panel = ui::Node(*root, "Panel");
-    ui::Stretch(*panel, {0, 0}, {1, 0}, 30, 20, 30, 0);
-    panel->rectTransform().offsetMax.y = 680;
+    engine::RectTransform upright, turned;
+    upright.SetStretch({0, 0}, {1, 0}, 30, 20, 30, 0);
+    upright.offsetMax.y = 680;
+    turned.SetStretch({0, 0}, {1, 1}, 30, 20, 30, 200);
+    layout->Add(panel, upright, turned);
     // Opaque, so the screen under it does not show through the lines.
     ui::Fill(*panel, engine::Color::White(), engine::Image::Shape::RoundedRect, style::kCardRadius);
 
     engine::ScrollRect* scroll = ui::ScrollView(*panel, "ScrollView");
-    ui::Stretch(scroll->gameObject(), {0, 0}, {1, 1}, 30, 170, 30, 30);
+    upright.SetStretch({0, 0}, {1, 1}, 30, 170, 30, 30);
+    turned.SetStretch({0, 0}, {1, 1}, 30, 170, 170, 30);
+    layout->Add(&scroll->gameObject(), upright, turned);
     scroll->autoLayout = false;  // the conversation is one growing text
     GameObject* content = scroll->content;
     Text* conversation = content->AddComponent<Text>();

@@ -67,6 +67,9 @@ const std::vector<Screen>& Screens() {
         {"match setup", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.StartHost", "call Bluetooth.OnDeviceConnected 00:11:22:33:44:02 Ann's phone",
                          "frames 2", "call BluetoothUI.HostStartGame", "frames 2"},
          "OnlineGamePanel"},
+        {"open chat", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.StartHost", "call Bluetooth.OnDeviceConnected 00:11:22:33:44:02 Ann's phone",
+                       "frames 2", "call BluetoothUI.HostStartGame", "frames 2", "call Chat.SwitchVisibility"},
+         "Chat/Panel"},
         {"bluetooth visible", {"call MainMenuUI.BluetoothGame", "call BluetoothUI.ShowDiscoverablePanel"}, "DiscoverablePanel"},
         {"wifi", {"call MainMenuUI.WifiGame"}, "WifiP2pUI"},
         // The plugin let go of, so that the group is never reported formed.
