@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -141,7 +142,8 @@ private:
     std::map<std::string, std::vector<std::pair<std::int64_t, std::string>>> mHostedInvitations;  // with a bus: room -> invitee, id
 
     std::mutex mRoomIndexMutex;
-    std::map<std::string, std::weak_ptr<Room>> mRoomIndex;  // with a bus: rooms and stand-ins by id
+    // With a bus: rooms and stand-ins by id, looked up for every message from another node.
+    std::unordered_map<std::string, std::weak_ptr<Room>> mRoomIndex;
 
     std::atomic<std::uint64_t> mNextRoom{1};
     std::atomic<std::uint64_t> mNextInvitation{1};
