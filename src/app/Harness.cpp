@@ -9,9 +9,11 @@
 
 #include "app/ScreenControls.h"
 #include "core/GameController.h"
+#include "core/GameRecord.h"
 #include "core/Side.h"
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
+#include "engine/FileStore.h"
 #include "engine/GameObject.h"
 #include "engine/InputField.h"
 #include "engine/ParseInt.h"
@@ -172,6 +174,7 @@ int Harness::Execute(const std::string& rawLine, bool& done) {
     if (cmd == "tap") return CmdTap(w);
     if (cmd == "set") return CmdSet(w, line);
     if (cmd == "game") return CmdGame(w);
+    if (cmd == "replay") return CmdReplay(w);
     if (cmd == "side") return CmdSide(w);
     if (cmd == "key") {
         if (w.size() != 2 || (w[1] != "back" && w[1] != "home")) return Fail(EXIT_SCRIPT_ERROR, "key knows 'key back' and 'key home'");
@@ -226,6 +229,22 @@ int Harness::CmdGame(const std::vector<std::string>& w) {
     }
     if (!StartSingleplayerGame(size, ai, aiStarts, level)) return Fail(EXIT_SCRIPT_ERROR, "game: no game controller in the scene");
     StepFrames(1);
+    return EXIT_OK;
+}
+
+int Harness::CmdReplay(const std::vector<std::string>& w) {
+    if (w.size() != 2) return Fail(EXIT_SCRIPT_ERROR, "replay needs one record file");
+    GameController* gc = GameController::Instance();
+    if (!gc) return Fail(EXIT_SCRIPT_ERROR, "replay: no game controller in the scene");
+    engine::FileStore::ReadResult file = engine::FileStore::ReadWhole(w[1]);
+    if (file.missing) return Fail(EXIT_SCRIPT_ERROR, "replay: there is no file " + w[1]);
+    std::string why = file.error.value_or("");
+    std::optional<GameRecord> record = why.empty() ? GameRecord::Parse(file.text, why) : std::nullopt;
+    if (!record) return Fail(EXIT_SCRIPT_ERROR, "replay: " + w[1] + " is not a game record this game can replay (" + why + ")");
+    // A side a frame, from the empty board to the record's last side.
+    gc->StartReplay(*record);
+    StepFrames(1);
+    while (gc->ReplayForward()) StepFrames(1);
     return EXIT_OK;
 }
 

@@ -53,6 +53,7 @@ private:
     int Fail(int code, const std::string& message);
     int CmdGame(const std::vector<std::string>& words);
     int CmdSide(const std::vector<std::string>& words);
+    int CmdReplay(const std::vector<std::string>& words);
     int CmdTap(const std::vector<std::string>& words);
     int CmdUntil(const std::vector<std::string>& words);
     int CmdShot(const std::vector<std::string>& words);

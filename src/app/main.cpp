@@ -78,6 +78,14 @@ std::string DefaultPrefsPath() {
     return path.substr(0, path.size() - 4) + "-" + safe + ".txt";
 }
 
+// The game's files sit beside the preferences they belong to, so each device name and
+// each --prefs of a test keeps its own.
+std::string DataFolderFor(const std::string& prefsPath) {
+    std::string base = prefsPath;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0) base.resize(base.size() - 4);
+    return base + "-data";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +129,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     world.prefs().Open(o.prefs.empty() ? DefaultPrefsPath() : o.prefs);
+    world.files() = engine::FileStore(DataFolderFor(world.prefs().path()));
     // Bluetooth between games on this machine (or the LAN), as the settings describe it.
     quenlit::platform::LocalBluetoothOptions bluetooth;
     bluetooth.name = quenlit::Config::Get(quenlit::Config::BLUETOOTH_NAME);

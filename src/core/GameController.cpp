@@ -82,7 +82,10 @@ void GameController::SetBoardSize(int n) { mRows = mCols = mBoardSize = std::cla
 Board::Outcome GameController::ApplySide(int sideId) {
     Board::Outcome o = mBoard.ApplySide(sideId);
     mUnshownBoxes = o.closedCount;
-    if (o.applied) mMoves.push_back(sideId);
+    if (o.applied) {
+        mMoves.push_back(sideId);
+        SaveProgress();
+    }
     return o;
 }
 
@@ -136,7 +139,12 @@ bool GameController::StartSingleplayerGame(int size, bool ai, bool computerStart
     return true;
 }
 
-void GameController::StartGame() {
+void GameController::BeginGame(const GameRecord* continuing, const GameRecord* replay) {
+    // Copied first: the record given may be the replay now on the board.
+    std::optional<GameRecord> replayed = replay ? std::optional<GameRecord>(*replay) : std::nullopt;
+    ReplayPlay(false);
+    mReplay = std::move(replayed);
+    mReplayShown = 0;
     world().Log("game", {{"size", mBoardSize},
                          {"type", gameType == GameType::Singleplayer ? "Singleplayer" : "Multiplayer"},
                          {"ai", AIActive},
@@ -155,6 +163,8 @@ void GameController::StartGame() {
         }
     }
     Init();
+    // A new one-device game replaces the one saved for "Continue".
+    if (gameType == GameType::Singleplayer && !continuing && !mReplay) Store().ClearInProgress();
     engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
     if (gameType == GameType::Multiplayer) {
         if (!mp || mp->connectedParticipantsCount() <= 0 || !mp->myParticipantOrNull() || mp->participants().empty()) {
@@ -180,16 +190,33 @@ void GameController::StartGame() {
         if (me.selectedPlayerId >= 1 && me.selectedPlayerId <= 2) playersColor[static_cast<std::size_t>(me.selectedPlayerId - 1)] = me.color;
         if (other.selectedPlayerId >= 1 && other.selectedPlayerId <= 2)
             playersColor[static_cast<std::size_t>(other.selectedPlayerId - 1)] = other.color;
+    } else if (mReplay) {
+        // Recorded names may have come from other devices: shown as typed, never as markup.
+        for (int p = 0; p < 2; ++p) {
+            engine::GameObject* go = bar ? bar->Find(p == 0 ? "Player1Name" : "Player2Name") : nullptr;
+            if (auto* t = go ? go->GetComponent<engine::Text>() : nullptr) {
+                t->richText = false;
+                t->text = mReplay->names[static_cast<std::size_t>(p)];
+            }
+        }
     } else {
         SetText(bar, "Player1Name", AIActive ? "You" : "Player 1");
         SetText(bar, "Player2Name", AIActive ? "AI" : "Player 2");
     }
-    if (aiStarts && gameType == GameType::Singleplayer && AIActive) {
+    if (continuing) {
+        Rebuild(continuing->moves);
+        firstMove = continuing->firstMove;
+        AIStartSide = static_cast<StartSide>(continuing->aiStartSide);
+        mHints = continuing->hints;
+        RefreshTurnText();
+        RefreshScore();
+        if (AIActive && currentPlayer == 1) AI();
+    } else if (aiStarts && gameType == GameType::Singleplayer && AIActive) {
         currentPlayer = 1;
         RefreshTurnText();
         AI();
     }
-    Ads::LoadInterstitial();
+    if (!mReplay) Ads::LoadInterstitial();
 }
 
 void GameController::Init() {
@@ -206,6 +233,7 @@ void GameController::Init() {
     mBoard = Board(mRows, mCols);  // empty counters, player 0 to move
     mUnshownBoxes = 0;
     mMoves.clear();
+    mHints = 0;
     firstMove = true;
     gameState = GameState::Running;
     RefreshTurnText();
@@ -321,6 +349,10 @@ void GameController::InitCamera() {
 
 void GameController::Clear() {
     StopAI();
+    ReplayPlay(false);
+    // Leaving a one-device game for the menu abandons it.
+    if (gameType == GameType::Singleplayer && !mReplay) Store().ClearInProgress();
+    mReplay.reset();
     gameState = GameState::Menu;
     for (engine::GameObject* container : {mDotsPanel, mSidesPanel, mBoxesPanel}) {
         if (!container) continue;
@@ -330,9 +362,13 @@ void GameController::Clear() {
     mSides.clear();
 }
 
-bool GameController::TwoOnThisDevice() const { return gameType == GameType::Singleplayer && !AIActive; }
+bool GameController::TwoOnThisDevice() const {
+    if (mReplay) return !mReplay->networked && !mReplay->ai;
+    return gameType == GameType::Singleplayer && !AIActive;
+}
 
 int GameController::LocalPlayer() const {
+    if (mReplay) return mReplay->local;
     if (gameType == GameType::Multiplayer) {
         Multiplayer* mp = Multiplayer::Instance();
         const MultiplayerParticipant* me = mp ? mp->myParticipantOrNull() : nullptr;
@@ -430,6 +466,9 @@ void GameController::IncreaseFilledBoxesCount() {
     SetText(rp, "GameResult", text);
     world().Log("result", {{"text", text}});
     PlayClip(mResultClip[static_cast<std::size_t>(result)]);
+    // A replay only shows again what was counted when it was played.
+    if (mReplay) return;
+    KeepRecord();
     Achievements::UpdateAchievements(result);
     if (result != GAME_RESULT_LOST) Leaderboard::UpdateLeaderboard(result);
     StartCoroutine(Ads::ShowInterstitialAd(INTERSTITIAL_DELAY));

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Board.h"
 #include "core/ComputerOpponent.h"
 #include "core/ExpertOpponent.h"
+#include "core/GameRecord.h"
+#include "core/GameStore.h"
 #include "core/OpponentLevel.h"
 #include "engine/Audio.h"
 #include "engine/BackgroundJob.h"
@@ -118,7 +121,7 @@ public:
     // all come here. The computer switch and opponentLevel are stored, so the setup
     // screen shows them next time. Returns false (and starts nothing) when size is outside the board limits.
     bool StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors);
-    void StartGame();
+    void StartGame() { BeginGame(nullptr, nullptr); }
     void Rematch();
     void Clear();
     void OpponentSideClick(int sideId);
@@ -143,6 +146,38 @@ public:
     bool CanUndo() const;
     // The sides drawn in this game, in order.
     const std::vector<int>& moves() const { return mMoves; }
+
+    // Records (core/GameRecord.h). This game as a record so far.
+    GameRecord CurrentRecord() const;
+    // The finished games and the saved game in progress, in this world's data folder.
+    GameStore Store() const;
+    // The hint was shown once more; the record counts it.
+    void CountHint();
+    // The record of the last game that finished here, for the result panel's Replay.
+    const std::optional<GameRecord>& lastRecord() const { return mLastRecord; }
+
+    // "Continue": the one-device game saved after its last side, if there is one.
+    bool CanContinue() const;
+    // Goes on with it exactly where it was; false (an error raised for a damaged file)
+    // when there is none to continue.
+    bool ContinueGame();
+
+    // Replays: the record's game is set up on the board, and steps through its sides as
+    // the game drew them (the same side, box, score and result events); nothing is kept,
+    // counted or sent. Any other game started ends the replay.
+    static constexpr float REPLAY_STEP_WAIT = 0.5f;
+    void StartReplay(const GameRecord& record);
+    bool replaying() const { return mReplay.has_value(); }
+    // Sides of the replay shown so far, and of the whole game.
+    std::size_t replayShown() const { return mReplayShown; }
+    std::size_t replayLength() const { return mReplay ? mReplay->moves.size() : 0; }
+    // One side on; false at the end (or when not replaying).
+    bool ReplayForward();
+    // One side back; false at the start.
+    bool ReplayBack();
+    // Plays the rest a side every REPLAY_STEP_WAIT seconds, or stops doing so.
+    void ReplayPlay(bool on);
+    bool replayPlaying() const;
 
     // Hub handlers.
     void HandleSideClicked(int id);
@@ -181,6 +216,17 @@ private:
     int MovePlayer(std::size_t i) const;
     // Colours every side and box as the board says.
     void Repaint();
+    // Lays the moves onto an empty board, each for the player who drew it, and repaints.
+    void Rebuild(const std::vector<GameRecord::Move>& moves);
+    std::vector<GameRecord::Move> MovesWithPlayers() const;
+    // A new game of any kind; the record, when given, is the saved game to go on with or
+    // the game to replay.
+    void BeginGame(const GameRecord* continuing, const GameRecord* replay);
+    // The one-device game as it stands is saved for "Continue" (or cleared when over).
+    void SaveProgress();
+    // The finished game is kept among the records.
+    void KeepRecord();
+    engine::Co PlayReplay();
 
     bool mSound = true;
     std::vector<Box*> mBoxes;
@@ -193,6 +239,11 @@ private:
     // Boxes of the last move that the board has credited and the screen not yet shown.
     int mUnshownBoxes = 0;
     std::vector<int> mMoves;
+    int mHints = 0;
+    std::optional<GameRecord> mReplay;  // the game being replayed
+    std::size_t mReplayShown = 0;
+    char mReplayOwner = 0;  // owner token of the replay's playing sequence
+    std::optional<GameRecord> mLastRecord;
     // How an undrawn side and an open box look, taken from the templates.
     engine::Color mOpenSideColor{}, mOpenBoxColor{};
     // Expert's table lives as long as the controller; the job that may be using it is

@@ -47,6 +47,8 @@ Side* GameController::GetSideToClick() const { return side(ChooseComputerSide(mB
 Side* GameController::FirstUndrawnSide() const { return side(quenlit::FirstUndrawnSide(mBoard)); }
 
 void GameController::AI() {
+    // A replay draws the computer's sides from its record.
+    if (mReplay) return;
     // A separate owner so a new board can stop a pending move without touching the
     // controller's other sequences (the interstitial's wait).
     world().scheduler().Start(&mAIOwner, ExecAI());

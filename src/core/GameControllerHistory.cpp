@@ -12,7 +12,7 @@
 namespace quenlit {
 
 bool GameController::CanUndo() const {
-    if (gameType != GameType::Singleplayer || gameState != GameState::Running || ignoreInput) return false;
+    if (gameType != GameType::Singleplayer || gameState != GameState::Running || ignoreInput || mReplay) return false;
     return UndoKeeps() < mMoves.size();
 }
 
@@ -34,26 +34,17 @@ bool GameController::Undo() {
     const std::size_t taken = mMoves.size() - keep;
     const int backTo = MovePlayer(keep);  // who drew the first side taken back moves again
     StopAI();
-    std::vector<int> kept(mMoves.begin(), mMoves.begin() + static_cast<std::ptrdiff_t>(keep));
-    std::vector<int> players;
-    for (std::size_t i = 0; i < keep; ++i) players.push_back(MovePlayer(i));
-    mMoves = kept;
-    mBoard = Board(mRows, mCols);
-    bool personMoved = false;
-    for (std::size_t i = 0; i < keep; ++i) {
-        // Each side goes to whoever drew it, as the board's record says.
-        mBoard.turn = players[i];
-        personMoved = personMoved || players[i] == 0;
-        mBoard.ApplySide(kept[i]);
-    }
+    std::vector<GameRecord::Move> kept = MovesWithPlayers();
+    kept.resize(keep);
+    const bool personMoved = std::any_of(kept.begin(), kept.end(), [](const GameRecord::Move& m) { return m.player == 0; });
+    Rebuild(kept);
     mBoard.turn = backTo;
-    mUnshownBoxes = 0;
     // With no side of the person's left, their next first side picks the computer's corner.
     firstMove = !personMoved;
-    Repaint();
     world().Log("undo", {{"sides", static_cast<std::int64_t>(taken)}});
     RefreshTurnText();
     RefreshScore();
+    SaveProgress();
     if (AIActive && currentPlayer == 1) AI();
     return true;
 }

@@ -48,7 +48,7 @@ void Side::SetClicked(bool value) {
 
 void Side::OnClick() {
     GameController* gc = GameController::Of(*this);
-    if (!gc || gc->gameState != GameController::GameState::Running || clicked()) return;
+    if (!gc || gc->gameState != GameController::GameState::Running || gc->replaying() || clicked()) return;
     if (gc->gameType == GameController::GameType::Singleplayer) {
         if (gc->AIActive && gc->currentPlayer != 0) return;
     } else {

@@ -1,9 +1,5 @@
 #include "engine/PreferenceStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <charconv>
@@ -16,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/FileStore.h"
 #include "engine/ParseInt.h"
 
 // The file, one entry a line, sorted by key:
@@ -41,24 +38,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHeader = "quenlit-prefs 1";
 constexpr std::string_view kHeaderName = "quenlit-prefs ";
 constexpr std::string_view kEnd = "end ";
-// Far above anything the game stores; a bigger file is garbage, not preferences.
-constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
-
-// Closes the descriptor it holds when it goes away.
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int f) : fd(f) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Release() {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -134,19 +113,6 @@ std::string LineReason(std::size_t lineNumber, std::string_view what) {
     return "line " + std::to_string(lineNumber) + ": " + std::string(what);
 }
 
-// Writes all of `data`, retrying short writes; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The first free name for a damaged file beside `path`, so an earlier one is never replaced.
 std::string AsideName(const std::string& path) {
     std::string base = path + ".damaged";
@@ -156,56 +122,6 @@ std::string AsideName(const std::string& path) {
         if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
     }
     return base;
-}
-
-struct FileRead {
-    bool missing = false;               // no file at all: not an error
-    std::string text;
-    std::optional<std::string> error;   // the file is there but is not preferences
-    bool unreadable = false;            // ... or cannot be read at all, so nobody knows what it holds
-};
-
-FileRead ReadWholeFile(const std::string& path) {
-    FileRead result;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) {
-        // ENOTDIR: a folder on the way is a plain file, so there is no file either; the
-        // first Flush will say what is wrong.
-        if (errno == ENOENT || errno == ENOTDIR) {
-            result.missing = true;
-        } else {
-            result.error = "cannot open it: " + ErrnoText(errno);
-            result.unreadable = true;
-        }
-        return result;
-    }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
-        result.error = "cannot read it: " + ErrnoText(errno);
-        result.unreadable = true;
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.error = "it is not a regular file";
-        return result;
-    }
-    char buf[16384];
-    for (;;) {
-        if (result.text.size() > kMaxFileBytes) {
-            result.error = "it is far too large";
-            return result;
-        }
-        ssize_t n = ::read(file.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result.error = "cannot read it: " + ErrnoText(errno);
-            result.unreadable = true;
-            return result;
-        }
-        if (n == 0) break;
-        result.text.append(buf, static_cast<std::size_t>(n));
-    }
-    return result;
 }
 
 // Moves a damaged file out of the way, so the next Flush cannot overwrite what the user
@@ -371,22 +287,9 @@ void PreferenceStore::Report(const std::string& method, const std::string& code)
         mUnreported.emplace_back(method, code);
 }
 
-// Flush's temporary files are named after the file plus ".tmp-" and six characters; one
-// that old was left by a run killed mid-save. Younger ones may be another run's save.
 void PreferenceStore::RemoveStaleTemporaryFiles() const {
     fs::path target(mPath);
-    std::string prefix = target.filename().string() + ".tmp-";
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    auto staleBefore = fs::file_time_type::clock::now() - std::chrono::seconds(STALE_TEMPORARY_SECONDS);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::error_code fileEc;
-        if (!fs::is_regular_file(it->symlink_status(fileEc)) || fileEc) continue;
-        auto written = fs::last_write_time(it->path(), fileEc);
-        if (!fileEc && written < staleBefore) fs::remove(it->path(), fileEc);
-    }
+    FileStore::RemoveStaleTemporaries(target.has_parent_path() ? target.parent_path().string() : ".", target.filename().string());
 }
 
 // Whatever the file holds replaces the contents; without a readable file the store is
@@ -398,7 +301,7 @@ void PreferenceStore::Open(std::string path) {
     if (mPath.empty()) return;
 
     RemoveStaleTemporaryFiles();
-    FileRead file = ReadWholeFile(mPath);
+    FileStore::ReadResult file = FileStore::ReadWhole(mPath);
     if (file.missing) return;  // a first run
     if (file.unreadable) {
         // Unread is not damaged: the user's settings may all be in there (a permission
@@ -424,37 +327,7 @@ bool PreferenceStore::Flush() const {
         return false;
     };
 
-    fs::path target(mPath);
-    if (target.has_parent_path()) {
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) return fail("cannot create its folder: " + ec.message());
-    }
-
-    // The temporary file sits beside the target: rename is only atomic within one file system.
-    std::string tmpName = mPath + ".tmp-XXXXXX";
-    std::vector<char> tmpBuf(tmpName.begin(), tmpName.end());
-    tmpBuf.push_back('\0');
-    FileDescriptor tmp(::mkstemp(tmpBuf.data()));
-    if (tmp.fd < 0) return fail("cannot create a temporary file: " + ErrnoText(errno));
-    tmpName = tmpBuf.data();
-
-    auto failAndRemove = [&](const std::string& what) {
-        int err = errno;
-        ::unlink(tmpName.c_str());
-        return fail(what + ": " + ErrnoText(err));
-    };
-
-    if (!WriteAll(tmp.fd, Serialize())) return failAndRemove("cannot write");
-    // Without fsync a crash after the rename can leave an empty file under the real name.
-    if (::fsync(tmp.fd) != 0) return failAndRemove("cannot sync");
-    if (::close(tmp.Release()) != 0) return failAndRemove("cannot close");
-    if (::rename(tmpName.c_str(), mPath.c_str()) != 0) return failAndRemove("cannot replace the old file");
-
-    // Make the rename itself durable; failing here loses nothing that was there before.
-    std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0) ::fsync(dir.fd);
+    if (std::optional<std::string> why = FileStore::WriteAtomically(mPath, Serialize())) return fail(*why);
     return true;
 }
 

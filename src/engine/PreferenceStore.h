@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/FileStore.h"
+
 namespace engine {
 
 class PreferenceStore {
@@ -25,7 +27,7 @@ public:
     using ProblemSink = std::function<void(const std::string& method, const std::string& code)>;
     // Seconds after which a temporary file of this store is a crash's leftover, not
     // another run's save in progress.
-    static constexpr int STALE_TEMPORARY_SECONDS = 60;
+    static constexpr int STALE_TEMPORARY_SECONDS = FileStore::STALE_TEMPORARY_SECONDS;
 
     PreferenceStore() = default;
     // Binds the store to a file and loads it. An empty path keeps the store in memory.

@@ -16,6 +16,7 @@
 #include "engine/Audio.h"
 #include "engine/Coroutine.h"
 #include "engine/EventLog.h"
+#include "engine/FileStore.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Keyboard.h"
@@ -76,6 +77,8 @@ public:
     Screen& screen() { return mScreen; }
     Scheduler& scheduler() { return mScheduler; }
     PreferenceStore& prefs() { return mPrefs; }
+    // The game's own files in the user's data folder (in memory unless the app gives a folder).
+    FileStore& files() { return mFiles; }
     EventLog& log() { return mLog; }
     void Log(std::string ev, std::vector<LogField> fields = {}) {
         if (mLog.enabled()) mLog.Log(mTime, std::move(ev), std::move(fields));
@@ -150,6 +153,7 @@ private:
     Screen mScreen;
     Scheduler mScheduler;
     PreferenceStore mPrefs;
+    FileStore mFiles;
     EventLog mLog;
     std::unique_ptr<AudioOutput> mAudio;
     std::unique_ptr<WebClient> mWeb;

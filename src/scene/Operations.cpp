@@ -74,6 +74,7 @@ FireworkSpawner* Fireworks() {
 void Operations::AddShellOperations() {
     AddPlain<MainMenuUI, &MainMenuUI::Show>("MainMenuUI.Show");
     AddPlain<MainMenuUI, &MainMenuUI::Singleplayer>("MainMenuUI.Singleplayer");
+    AddPlain<MainMenuUI, &MainMenuUI::Continue>("MainMenuUI.Continue");
     AddPlain<MainMenuUI, &MainMenuUI::OnlineGame>("MainMenuUI.OnlineGame");
     AddPlain<MainMenuUI, &MainMenuUI::BluetoothGame>("MainMenuUI.BluetoothGame");
     AddPlain<MainMenuUI, &MainMenuUI::WifiGame>("MainMenuUI.WifiGame");

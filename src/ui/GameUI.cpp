@@ -46,13 +46,14 @@ void GameUI::Undo() {
 void GameUI::Hint() {
     GameController* gc = GameController::Instance();
     if (!gc || gc->gameType != GameController::GameType::Singleplayer || !gc->AIActive || gc->gameState != GameController::GameState::Running ||
-        gc->currentPlayer != 0 || gc->ignoreInput)
+        gc->currentPlayer != 0 || gc->ignoreInput || gc->replaying())
         return;
     ClearHint();
     const int id = HardMove(gc->board());
     Side* s = gc->side(id);
     if (!s) return;
     world().Log("hint", {{"id", id}});
+    gc->CountHint();
     if (!s->sprite) return;
     mHintSide = id;
     mHintMoves = gc->moves().size();

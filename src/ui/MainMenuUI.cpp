@@ -66,6 +66,10 @@ void MainMenuUI::Singleplayer() {
     if (GameSetupUI* setup = GameSetupUI::Instance()) setup->Show();
 }
 
+void MainMenuUI::Continue() {
+    if (GameController* gc = GameController::Instance()) gc->ContinueGame();
+}
+
 // The networked modes choose their technology here and open their screens.
 void MainMenuUI::OnlineGame() {
     if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Multiplayer);

@@ -26,6 +26,9 @@ public:
 
     void Show();
     void Singleplayer();
+    // Goes on with the one-device game saved after its last side (the menu offers it only
+    // when there is one).
+    void Continue();
     void OnlineGame();
     void BluetoothGame();
     void WifiGame();

@@ -1,0 +1,50 @@
+// One game as it was played: the board size, who played (names and colours, the computer
+// and its level), each side in order with the player who drew it, and the hints taken.
+// The same value is a finished game kept for replays and a one-device game in progress
+// kept for "Continue". Its text form ends with a checksum; Parse refuses any text that is
+// not exactly such a record (a damaged or edited file, a side that is not playable where
+// it stands, a side given to the player whose turn it was not) and says why in words.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Board.h"
+#include "core/OpponentLevel.h"
+#include "engine/Math.h"
+
+namespace quenlit {
+
+struct GameRecord {
+    struct Move {
+        int side = 0;
+        int player = 0;
+        bool operator==(const Move&) const = default;
+    };
+
+    int size = 5;
+    bool networked = false;
+    int local = 0;  // the player this device's person was: the result is told from their side
+    bool ai = false;
+    OpponentLevel level = OpponentLevel::Classic;
+    std::array<std::string, 2> names;
+    std::array<engine::Color, 2> colors{};
+    int hints = 0;
+    std::vector<Move> moves;
+    // What a game in progress needs to go on as it was.
+    bool aiStarts = false;  // the computer drew the first side
+    int aiStartSide = 0;
+    bool firstMove = true;
+
+    bool operator==(const GameRecord&) const = default;
+
+    std::string Serialize() const;
+    // The record in the text, or nullopt with the reason in `error`.
+    static std::optional<GameRecord> Parse(const std::string& text, std::string& error);
+    // The board after every move.
+    Board Replayed() const;
+};
+
+}  // namespace quenlit
