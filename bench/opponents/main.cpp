@@ -68,13 +68,65 @@ public:
     int Move(const Board& b) override { return quenlit::HardMove(b); }
 };
 
+// How the game paces one Expert move (GameController::ExecAI): the side lands on the first
+// frame, from the end of the 0.25 s wait on, whose allowance of positions covers the whole
+// search, and that frame's wait for the job is what it stalls. The worker's progress is
+// timed here at every poll, running alone at full speed as it does beside the frame loop.
+struct Pacing {
+    std::vector<double> stallMs;      // per move: the longest a frame waits for the job
+    std::vector<double> oldStallMs;   // per move: the same when the frame waited for the whole search
+    std::vector<double> landsAfterS;  // per move: seconds from the turn to the side
+};
+std::map<int, Pacing> gPacing;
+
+constexpr double kFrameMs = 1000.0 / 60;
+constexpr int kWaitFrames = 15;
+
+void Pace(int size, const std::vector<std::pair<std::int64_t, double>>& polls, std::int64_t total, double totalMs) {
+    Pacing& p = gPacing[size];
+    double stall = 0;
+    int frame = kWaitFrames;
+    for (;; ++frame) {
+        const std::int64_t allowance = quenlit::ExpertOpponent::POSITIONS_PER_FRAME * frame;
+        const double frameAt = frame * kFrameMs;
+        if (total <= allowance) {
+            stall = std::max(stall, totalMs - frameAt);
+            break;
+        }
+        // The frame waits until the job reports more than its allowance.
+        for (const auto& [visited, at] : polls)
+            if (visited > allowance) {
+                stall = std::max(stall, at - frameAt);
+                break;
+            }
+    }
+    p.stallMs.push_back(std::max(0.0, stall));
+    p.oldStallMs.push_back(std::max(0.0, totalMs - kWaitFrames * kFrameMs));
+    p.landsAfterS.push_back(std::max(frame * kFrameMs, totalMs) / 1000.0);
+}
+
 class Expert : public Player {
 public:
+    Expert() {
+        mExpert.SetPoll([this](std::int64_t visited) {
+            mPolls.emplace_back(visited, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mStart).count());
+            return false;
+        });
+    }
     const char* name() const override { return "Expert"; }
-    int Move(const Board& b) override { return mExpert.Move(b); }
+    int Move(const Board& b) override {
+        mPolls.clear();
+        mStart = std::chrono::steady_clock::now();
+        const int side = mExpert.Move(b);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mStart).count();
+        Pace(b.rows, mPolls, mExpert.nodes(), ms);
+        return side;
+    }
 
 private:
     quenlit::ExpertOpponent mExpert;
+    std::vector<std::pair<std::int64_t, double>> mPolls;
+    std::chrono::steady_clock::time_point mStart;
 };
 
 struct Tally {
@@ -188,5 +240,12 @@ int main(int argc, char** argv) {
     std::printf("\n| level | board | moves | median ms | p99 ms | worst ms |\n|---|---|---|---|---|---|\n");
     for (const auto& [key, ms] : gMoveMs)
         std::printf("| %s | %zu | %.3f | %.3f | %.3f |\n", key.c_str(), ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(ms, 1.0));
+    std::printf("\nExpert paced as the game paces it (%lld positions a frame, the side from the end of the 0.25 s wait on):\n\n"
+                "| board | moves | frame stall p99 ms | worst | stall if the frame waited for the whole search, p99 ms | worst | side lands after, p99 s | worst |\n"
+                "|---|---|---|---|---|---|---|---|\n",
+                static_cast<long long>(quenlit::ExpertOpponent::POSITIONS_PER_FRAME));
+    for (const auto& [size, p] : gPacing)
+        std::printf("| %dx%d | %zu | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", size, size, p.stallMs.size(), Percentile(p.stallMs, 0.99), Percentile(p.stallMs, 1.0),
+                    Percentile(p.oldStallMs, 0.99), Percentile(p.oldStallMs, 1.0), Percentile(p.landsAfterS, 0.99), Percentile(p.landsAfterS, 1.0));
     return 0;
 }

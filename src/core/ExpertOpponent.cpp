@@ -13,7 +13,6 @@ namespace {
 // Positions one search may visit on a board bigger than 3x3: a few milliseconds here.
 constexpr std::int64_t kBudget = 60000;
 constexpr std::size_t kTableBits = 20;
-constexpr int kStopPoll = 4096;
 // Expert looks further ahead than Hard at who will have to open the first chain.
 constexpr int kCountedSafeSides = 14;
 
@@ -43,7 +42,10 @@ struct Entry {
 }  // namespace
 
 // The position as the search changes it in place: drawn sides, sides drawn around each
-// box, and the hash of the drawn set (what is left to win depends on nothing else).
+// box, and the hash of the drawn set (what is left to win depends on nothing else). A
+// square board looks the same turned or mirrored, so the drawn set is hashed in all eight
+// of those views and the smallest is its key: a position and its reflections share one
+// table entry.
 struct ExpertOpponent::Search {
     std::vector<Entry> table;  // allocated by the first search
     int rows = 0, cols = 0;
@@ -51,11 +53,13 @@ struct ExpertOpponent::Search {
     std::vector<int> undrawn;  // the sides undrawn at the root, in id order
     std::vector<char> drawn;
     std::array<std::uint8_t, Board::kMaxBoxes> around{};
-    std::uint64_t hash = 0;
+    int views = 1;  // 8 on a square board
+    std::array<std::vector<int>, 8> viewOf;  // side id -> the same side in each view
+    std::array<std::uint64_t, 8> hash{};
     int open = 0;
     std::int64_t nodes = 0, budget = 0;
     bool aborted = false;
-    const std::function<bool()>* stop = nullptr;
+    const std::function<bool(std::int64_t)>* poll = nullptr;
 
     void Load(const Board& board) {
         if (table.empty() || board.rows != rows || board.cols != cols) {
@@ -64,14 +68,15 @@ struct ExpertOpponent::Search {
             cols = board.cols;
             sideBoxes.resize(static_cast<std::size_t>(board.sideCount()));
             for (int s = 0; s < board.sideCount(); ++s) sideBoxes[static_cast<std::size_t>(s)] = board.BoxesOf(s);
+            MakeViews();
         }
         undrawn.clear();
         drawn.assign(static_cast<std::size_t>(board.sideCount()), 0);
-        hash = 0;
+        hash.fill(0);
         for (int s = 0; s < board.sideCount(); ++s) {
             if (board.drawn(s)) {
                 drawn[static_cast<std::size_t>(s)] = 1;
-                hash ^= kKeys[static_cast<std::size_t>(s)];
+                Toggle(s);
             } else {
                 undrawn.push_back(s);
             }
@@ -83,10 +88,34 @@ struct ExpertOpponent::Search {
         }
     }
 
+    // Each side in the eight views of a square board: its midpoint, in half steps from
+    // the top-left dot, turned and mirrored, read back as a side id.
+    void MakeViews() {
+        const int n = cols, line = 2 * n + 1, count = 2 * rows * cols + rows + cols;
+        views = rows == cols ? 8 : 1;
+        for (int v = 0; v < views; ++v) {
+            std::vector<int>& map = viewOf[static_cast<std::size_t>(v)];
+            map.assign(static_cast<std::size_t>(count), 0);
+            for (int s = 0; s < count; ++s) {
+                const int r = s / line, k = s % line;
+                int x = k < n ? 2 * k + 1 : 2 * (k - n), y = k < n ? 2 * r : 2 * r + 1;
+                const int far = 2 * n;
+                if (v & 1) x = far - x;
+                if (v & 2) y = far - y;
+                if (v & 4) std::swap(x, y);
+                map[static_cast<std::size_t>(s)] = y % 2 == 0 ? (y / 2) * line + (x - 1) / 2 : ((y - 1) / 2) * line + n + x / 2;
+            }
+        }
+    }
+    void Toggle(int s) {
+        for (int v = 0; v < views; ++v) hash[static_cast<std::size_t>(v)] ^= kKeys[static_cast<std::size_t>(viewOf[static_cast<std::size_t>(v)][static_cast<std::size_t>(s)])];
+    }
+    std::uint64_t Key() const { return *std::min_element(hash.begin(), hash.begin() + views); }
+
     // Draws s; returns how many boxes it closed.
     int Draw(int s) {
         drawn[static_cast<std::size_t>(s)] = 1;
-        hash ^= kKeys[static_cast<std::size_t>(s)];
+        Toggle(s);
         int closed = 0;
         for (int b : sideBoxes[static_cast<std::size_t>(s)])
             if (b != Board::kNoBox && ++around[static_cast<std::size_t>(b)] == 4) ++closed;
@@ -95,7 +124,7 @@ struct ExpertOpponent::Search {
     }
     void Undraw(int s, int closed) {
         drawn[static_cast<std::size_t>(s)] = 0;
-        hash ^= kKeys[static_cast<std::size_t>(s)];
+        Toggle(s);
         for (int b : sideBoxes[static_cast<std::size_t>(s)])
             if (b != Board::kNoBox) --around[static_cast<std::size_t>(b)];
         open += closed;
@@ -148,10 +177,11 @@ struct ExpertOpponent::Search {
     int Negamax(int alpha, int beta) {
         if (open == 0) return 0;
         if (++nodes > budget && budget > 0) aborted = true;
-        if (stop && *stop && nodes % kStopPoll == 0 && (*stop)()) aborted = true;
+        if (poll && *poll && nodes % POLL_POSITIONS == 0 && (*poll)(nodes)) aborted = true;
         if (aborted) return 0;
-        Entry& e = table[hash & ((std::size_t{1} << kTableBits) - 1)];
-        if (e.bound != kEmpty && e.key == hash) {
+        const std::uint64_t key = Key();
+        Entry& e = table[key & ((std::size_t{1} << kTableBits) - 1)];
+        if (e.bound != kEmpty && e.key == key) {
             if (e.bound == kExact) return e.value;
             if (e.bound == kLower) alpha = std::max(alpha, static_cast<int>(e.value));
             if (e.bound == kUpper) beta = std::min(beta, static_cast<int>(e.value));
@@ -171,8 +201,8 @@ struct ExpertOpponent::Search {
             alpha = std::max(alpha, v);
             if (alpha >= beta) break;
         }
-        Entry& slot = table[hash & ((std::size_t{1} << kTableBits) - 1)];
-        slot.key = hash;
+        Entry& slot = table[key & ((std::size_t{1} << kTableBits) - 1)];
+        slot.key = key;
         slot.value = static_cast<std::int16_t>(best);
         slot.bound = best <= alpha0 ? kUpper : best >= beta ? kLower : kExact;
         return best;
@@ -197,7 +227,7 @@ bool ExpertOpponent::Solve(const Board& board, std::int64_t budget, int& value, 
     s.nodes = 0;
     s.budget = budget;
     s.aborted = false;
-    s.stop = &mStop;
+    s.poll = &mPoll;
     std::array<int, Board::kMaxSides> moves;
     const int count = s.Moves(moves.data());
     int best = -s.open - 1, bestMove = -1;
@@ -220,6 +250,7 @@ bool ExpertOpponent::Solve(const Board& board, std::int64_t budget, int& value, 
 }
 
 int ExpertOpponent::Move(const Board& board) {
+    mNodes = 0;
     if (board.finished) return -1;
     int undrawn = 0;
     for (int s = 0; s < board.sideCount(); ++s)

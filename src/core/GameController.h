@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -185,7 +186,8 @@ public:
     void HandleNextPlayer();
 
     // The computer opponent. Classic chooses on the spot; Hard and Expert choose on a
-    // thread of their own during the wait, and the side lands when the wait ends.
+    // thread of their own during the wait, and the side lands when the wait ends, or for
+    // a long search the first frame after its work allowance covers it.
     void AI();
     // The side the computer would draw now at its level (the hint asks it too).
     int LevelMove(OpponentLevel level, const Board& board);

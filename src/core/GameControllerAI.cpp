@@ -77,20 +77,42 @@ engine::Co GameController::ExecAI() {
     const OpponentLevel level = opponentLevel;
     if (level != OpponentLevel::Classic) {
         // The board is copied: the job never reads what the frame may change. No earlier
-        // job may still read the stop check while it is replaced.
+        // job may still call the poll while it is replaced.
         mAIJob.Stop();
-        mExpert.SetStopCheck([this] { return mAIJob.stopRequested(); });
-        mAIJob.Start([this, level, board = mBoard] { return LevelMove(level, board); });
+        mExpert.SetPoll([this](std::int64_t visited) {
+            mAIJob.Report(visited);
+            return mAIJob.stopRequested();
+        });
+        mAIJob.Start([this, level, board = mBoard] {
+            const int chosen = LevelMove(level, board);
+            mAIJob.Report(level == OpponentLevel::Expert ? mExpert.nodes() : 0);
+            return chosen;
+        });
     }
     co_await engine::WaitSeconds{AI_MOVE_WAIT};
-    // Waiting for the job blocks only if it outlasted the wait, and lands the side on the
-    // same frame in every run.
-    Side* s = side(level == OpponentLevel::Classic ? ComputerMove(mBoard, AIStartSide) : mAIJob.Wait());
+    int id = -1;
+    if (level == OpponentLevel::Classic) {
+        id = ComputerMove(mBoard, AIStartSide);
+    } else {
+        // The search is paced by the positions it visits, not by the clock: each frame
+        // allows it POSITIONS_PER_FRAME more, so its side lands on the same frame in
+        // every run, and a frame waits for the job at most that much work, never the whole
+        // search (on this machine the job runs ahead and no frame waits at all).
+        std::int64_t allowance = ExpertOpponent::POSITIONS_PER_FRAME * static_cast<std::int64_t>(AI_MOVE_WAIT * 60.0f + 0.5f);
+        while (true) {
+            if (std::optional<int> chosen = mAIJob.ResultWithin(allowance)) {
+                id = *chosen;
+                break;
+            }
+            co_await engine::WaitFrames{1};
+            allowance += ExpertOpponent::POSITIONS_PER_FRAME;
+        }
+    }
+    Side* s = side(id);
     if (!s) {
         Error("GameController", "ExecAI", "side-second-try-null");
         co_return;
     }
-    int id = s->id;
     s->SetClicked(true);
     HandleSideClicked(id);
 }
