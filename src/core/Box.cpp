@@ -39,7 +39,7 @@ int Box::sidesClicked() const {
 bool Box::CheckFilled() {
     if (!isFilled()) return false;
     GameController* gc = GameController::Of(*this);
-    if (sprite) sprite->color = gc->playersColor[static_cast<std::size_t>(gc->currentPlayer)];
+    gc->PaintBox(*this, gc->currentPlayer);
     world().Log("box", {{"row", row}, {"col", col}, {"player", gc->currentPlayer}});
     gc->IncreaseFilledBoxesCount();
     return true;

@@ -47,6 +47,7 @@ GameController* GameController::Of(const engine::Component& piece) { return piec
 void GameController::Awake() {
     world().RegisterInstance(this);
     mSound = Prefs::Load(PREF_SOUND, PREF_SOUND_DEFAULT);
+    mBoardMarks = Prefs::Load(PREF_BOARD_MARKS, PREF_BOARD_MARKS_DEFAULT);
     SetBoardSize(5);
     currentPlayer = 0;
     mPlayerFilledBoxesCount = {0, 0};
@@ -84,6 +85,7 @@ Board::Outcome GameController::ApplySide(int sideId) {
     mUnshownBoxes = o.closedCount;
     if (o.applied) {
         mMoves.push_back(sideId);
+        ShowLastMove();
         SaveProgress();
     }
     return o;
@@ -203,6 +205,8 @@ void GameController::BeginGame(const GameRecord* continuing, const GameRecord* r
         SetText(bar, "Player1Name", AIActive ? "You" : "Player 1");
         SetText(bar, "Player2Name", AIActive ? "AI" : "Player 2");
     }
+    ChooseInitials();
+    ShowTally();
     if (continuing) {
         Rebuild(continuing->moves);
         firstMove = continuing->firstMove;
@@ -233,6 +237,7 @@ void GameController::Init() {
     mBoard = Board(mRows, mCols);  // empty counters, player 0 to move
     mUnshownBoxes = 0;
     mMoves.clear();
+    ShowLastMove();
     mHints = 0;
     firstMove = true;
     gameState = GameState::Running;
@@ -320,9 +325,10 @@ void GameController::InitCamera() {
     }
     float bottom = H;
     if (Ads::BannerVisible()) bottom = std::max(top + H / 4, H - static_cast<float>(Ads::BannerHeight()));
-    // The one-device tool bar (undo) takes its strip off the bottom too.
-    if (engine::GameObject* tools = mGamePanel ? mGamePanel->Find("ToolBar") : nullptr; tools && tools->activeSelf() && tools->rect)
-        bottom = std::min(bottom, std::max(top + H / 4, engine::ScreenRectOf(*tools).y));
+    // The one-device tool bar (undo) or a replay's bar takes its strip off the bottom too.
+    for (const char* name : {"ToolBar", "ReplayBar"})
+        if (engine::GameObject* tools = mGamePanel ? mGamePanel->Find(name) : nullptr; tools && tools->activeSelf() && tools->rect)
+            bottom = std::min(bottom, std::max(top + H / 4, engine::ScreenRectOf(*tools).y));
     float areaH = bottom - top;
     float board = 2 * HalfBoardExtent(mBoardSize);
     float unitsPerPixel = std::max(board / W, board / areaH);
@@ -353,7 +359,7 @@ void GameController::Clear() {
     // Leaving a one-device game for the menu abandons it.
     if (gameType == GameType::Singleplayer && !mReplay) Store().ClearInProgress();
     mReplay.reset();
-    gameState = GameState::Menu;
+    ReturnToMenu();
     for (engine::GameObject* container : {mDotsPanel, mSidesPanel, mBoxesPanel}) {
         if (!container) continue;
         for (std::size_t i = container->childCount(); i-- > 0;) engine::Destroy(container->GetChild(i));
@@ -469,6 +475,10 @@ void GameController::IncreaseFilledBoxesCount() {
     // A replay only shows again what was counted when it was played.
     if (mReplay) return;
     KeepRecord();
+    if (mBoard.score[0] != mBoard.score[1]) ++mTally[mBoard.score[0] > mBoard.score[1] ? 0 : 1];
+    ++mTallyGames;
+    ShowTally();
+    world().Log("tally", {{"p0", mTally[0]}, {"p1", mTally[1]}});
     Achievements::UpdateAchievements(result);
     if (result != GAME_RESULT_LOST) Leaderboard::UpdateLeaderboard(result);
     StartCoroutine(Ads::ShowInterstitialAd(INTERSTITIAL_DELAY));

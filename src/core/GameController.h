@@ -79,6 +79,8 @@ public:
     std::array<engine::AudioClipRef, 2> mBoxFilledClip;
     std::array<engine::AudioClipRef, 3> mResultClip;
     FireworkSpawner* mFireworkSpawner = nullptr;
+    // The glow under the side drawn last (a sprite of the board, never a side itself).
+    engine::GameObject* mLastMoveMark = nullptr;
 
     // Game state.
     GameState gameState = GameState::Menu;
@@ -96,6 +98,16 @@ public:
 
     bool sound() const { return mSound; }
     void SetSound(bool on);
+    // The last side's glow and the owners' initials in the boxes, so the board reads
+    // without telling the colours apart; stored, on unless switched off.
+    bool boardMarks() const { return mBoardMarks; }
+    void SetBoardMarks(bool on);
+    // A box shown as held by `owner` (Board::kNobody: open): its colour and its initial.
+    void PaintBox(Box& box, int owner);
+    // The letter a box of this player shows.
+    const std::string& initial(int player) const { return mInitials[static_cast<std::size_t>(player)]; }
+    // The match tally: games won by each player since the players came from the menu.
+    const std::array<int, 2>& tally() const { return mTally; }
     int boardSize() const { return mBoardSize; }
     void SetBoardSize(int n);
     int mRows = 5, mCols = 5, mBoardSize = 5;
@@ -112,7 +124,8 @@ public:
 
     // What the screens choose before a game; they change the game's state only through these.
     void ChooseGameType(GameType t) { gameType = t; }
-    void ReturnToMenu() { gameState = GameState::Menu; }
+    // Back at the menu: the match (and its tally) is over.
+    void ReturnToMenu();
     void SetIgnoreInput(bool v) { ignoreInput = v; }
     void SetAIActive(bool on) { AIActive = on; }
     void SetPlayerColor(int player, engine::Color c) { playersColor[static_cast<std::size_t>(player - 1)] = c; }
@@ -218,6 +231,10 @@ private:
     int MovePlayer(std::size_t i) const;
     // Colours every side and box as the board says.
     void Repaint();
+    // Puts the glow under the last side drawn (or hides it).
+    void ShowLastMove();
+    void ChooseInitials();
+    void ShowTally();
     // Lays the moves onto an empty board, each for the player who drew it, and repaints.
     void Rebuild(const std::vector<GameRecord::Move>& moves);
     std::vector<GameRecord::Move> MovesWithPlayers() const;
@@ -231,6 +248,10 @@ private:
     engine::Co PlayReplay();
 
     bool mSound = true;
+    bool mBoardMarks = true;
+    std::array<std::string, 2> mInitials{"1", "2"};
+    std::array<int, 2> mTally{0, 0};
+    int mTallyGames = 0;  // games finished in this match
     std::vector<Box*> mBoxes;
     std::vector<Side*> mSides;
     engine::AudioSource* mAudio = nullptr;

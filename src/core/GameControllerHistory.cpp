@@ -55,11 +55,9 @@ void GameController::Repaint() {
         const int o = mBoard.sideOwner[static_cast<std::size_t>(s->id)];
         s->sprite->color = o == Board::kNobody ? mOpenSideColor : playersColor[static_cast<std::size_t>(o)];
     }
-    for (Box* b : mBoxes) {
-        if (!b || !b->sprite) continue;
-        const int o = mBoard.owner(mBoard.box(b->row, b->col));
-        b->sprite->color = o == Board::kNobody ? mOpenBoxColor : playersColor[static_cast<std::size_t>(o)];
-    }
+    for (Box* b : mBoxes)
+        if (b) PaintBox(*b, mBoard.owner(mBoard.box(b->row, b->col)));
+    ShowLastMove();
 }
 
 }  // namespace quenlit

@@ -77,6 +77,8 @@ void DrawSprite(const SpriteRenderer& s, const View& view, Painter& painter) {
             break;
         case SpriteRenderer::Shape::Circle: painter.FillCircle(r.Center(), half, s.color); break;
     }
+    if (!s.label.empty() && s.labelHeight > 0)
+        painter.DrawText(r, {TextRun{s.label, true, s.labelHeight * std::fabs(scale.y) / view.unitsPerPixel, false}}, TextAlign::Center, TextVAlign::Middle, s.labelColor);
 }
 
 // `tint` dims everything inside a control that is switched off.

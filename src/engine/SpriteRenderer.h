@@ -2,6 +2,8 @@
 // local size, tinted by `color`. Higher sortingOrder draws on top.
 #pragma once
 
+#include <string>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 
@@ -16,6 +18,11 @@ public:
     float cornerRadius = -1;
     Color color = Color::White();
     int sortingOrder = 0;
+    // Text drawn bold in the middle of the shape (a box's owner), its height in local
+    // units; nothing while empty.
+    std::string label;
+    float labelHeight = 0;
+    Color labelColor = Color::Black();
 
     Kind kind() const override { return Kind::Sprite; }
 };

@@ -127,28 +127,43 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     markerImage->cornerRadius = 6;
     markerImage->raycastTarget = false;
     marker->SetActive(false);
+    // The match's games won, once one has ended: at the right end of the turn line.
+    auto* tally = AddText(*bar, "Tally", "", 44, style::kInk, A::MiddleRight);
+    tally->bold = true;
+    layout->Add(&tally->gameObject(), ui::At({1, 0}, {1, 0}, {-30, 10}, {120, 100}), ui::At({0.64f, 0}, {0, 0}, {10, 6}, {140, 66}));
     auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
     layout->Add(&turn->gameObject(), stretch({0, 0}, {1, 0.48f}, 160, 10, 160, 0), stretch({0.36f, 0}, {0.64f, 0.42f}, 0, 6, 0, 0));
 
+    // A strip along the bottom with a row of buttons, each `width` wide, `step` apart.
+    struct BarButton {
+        const char* name;
+        const char* text;
+    };
+    auto bottomBar = [panel](const char* name, std::initializer_list<BarButton> buttons, float width, float step, float textSize) {
+        GameObject* strip = UiChild(*panel, name);
+        strip->rectTransform().SetStretch({0, 0}, {1, 0});
+        strip->rectTransform().offsetMax = {0, 150};
+        strip->AddComponent<engine::Image>()->color = style::kBar;
+        float x = -step * static_cast<float>(buttons.size() - 1) / 2;
+        for (BarButton b : buttons) {
+            GameObject* control = UiChild(*strip, b.name);
+            control->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {width, 110});
+            x += step;
+            auto* image = control->AddComponent<engine::Image>();
+            image->color = style::kButton;
+            image->shape = engine::Image::Shape::RoundedRect;
+            image->cornerRadius = 36;
+            control->AddComponent<engine::Button>();
+            auto* label = AddText(*control, "Text", b.text, textSize, Color::White(), A::MiddleCenter);
+            label->bold = true;
+            label->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+        }
+        return strip;
+    };
     // One-device games only (GameUI shows it): taking sides back, and a hint against the computer.
-    GameObject* tools = UiChild(*panel, "ToolBar");
-    tools->rectTransform().SetStretch({0, 0}, {1, 0});
-    tools->rectTransform().offsetMax = {0, 150};
-    tools->AddComponent<engine::Image>()->color = style::kBar;
-    const char* toolNames[] = {"UndoButton", "HintButton"};
-    const char* toolTexts[] = {"Undo", "Hint"};
-    for (int i = 0; i < 2; ++i) {
-        GameObject* tool = UiChild(*tools, toolNames[i]);
-        tool->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {i == 0 ? -170.0f : 170.0f, 0}, {300, 110});
-        auto* toolImage = tool->AddComponent<engine::Image>();
-        toolImage->color = style::kButton;
-        toolImage->shape = engine::Image::Shape::RoundedRect;
-        toolImage->cornerRadius = 36;
-        tool->AddComponent<engine::Button>();
-        auto* toolLabel = AddText(*tool, "Text", toolTexts[i], 48, Color::White(), A::MiddleCenter);
-        toolLabel->bold = true;
-        toolLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
-    }
+    bottomBar("ToolBar", {{"UndoButton", "Undo"}, {"HintButton", "Hint"}}, 300, 340, 48);
+    // A replay's controls, where the tools are (GameUI shows one or the other).
+    bottomBar("ReplayBar", {{"ReplayBackButton", "Previous"}, {"ReplayPlayButton", "Play"}, {"ReplayNextButton", "Next"}}, 270, 300, 46)->SetActive(false);
 
     GameObject* result = UiChild(*panel, "ResultPanel");
     result->rectTransform().SetStretch({0, 0}, {1, 1});
@@ -171,6 +186,15 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     auto* rematchLabel = AddText(*rematch, "Text", "Rematch", 54, Color::White(), A::MiddleCenter);
     rematchLabel->bold = true;
     rematchLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+    GameObject* replay = UiChild(*result, "ReplayButton");
+    auto* replayImage = replay->AddComponent<engine::Image>();
+    replayImage->color = style::kSecondary;
+    replayImage->shape = engine::Image::Shape::RoundedRect;
+    replayImage->cornerRadius = 40;
+    replay->AddComponent<engine::Button>();
+    auto* replayLabel = AddText(*replay, "Text", "Replay", 54, style::kInk, A::MiddleCenter);
+    replayLabel->bold = true;
+    replayLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
     auto* waiting = AddText(*result, "WaitingText", "Waiting for the other players...", 38, style::kMutedInk, A::MiddleCenter);
     waiting->gameObject().SetActive(false);
     result->SetActive(false);
@@ -221,6 +245,15 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
 
     GameObject* board = sceneRoot->AddChild("Board");
     GameObject* dots = board->AddChild("Dots");
+    // Before the sides, so the glow lies under the side it marks.
+    GameObject* lastMove = board->AddChild("LastMove");
+    {
+        auto* glow = lastMove->AddComponent<engine::SpriteRenderer>();
+        glow->shape = engine::SpriteRenderer::Shape::RoundedRect;
+        glow->size = {style::kSideLength + 1.4f, style::kSideThickness * 2.6f};
+        glow->sortingOrder = 2;
+        lastMove->SetActive(false);
+    }
     GameObject* sides = board->AddChild("Sides");
     GameObject* boxes = board->AddChild("Boxes");
     GameObject* fireworks = board->AddChild("Fireworks");
@@ -252,6 +285,15 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     gamePanel->Find("ToolBar/HintButton")->GetComponent<engine::Button>()->AddListener([] {
         if (GameUI* g = GameUI::Instance()) g->Hint();
     });
+    struct ReplayControl {
+        const char* path;
+        void (GameUI::*op)();
+    };
+    for (ReplayControl c : {ReplayControl{"ResultPanel/ReplayButton", &GameUI::Replay}, ReplayControl{"ReplayBar/ReplayBackButton", &GameUI::ReplayBack},
+                            ReplayControl{"ReplayBar/ReplayPlayButton", &GameUI::ReplayPlay}, ReplayControl{"ReplayBar/ReplayNextButton", &GameUI::ReplayNext}})
+        gamePanel->Find(c.path)->GetComponent<engine::Button>()->AddListener([op = c.op] {
+            if (GameUI* g = GameUI::Instance()) (g->*op)();
+        });
     BuildInfoScreens(ctx);
     BuildBluetoothScreen(ctx);
     BuildWifiScreen(ctx);
@@ -273,6 +315,7 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     gc->mGamePanel = gamePanel;
     gc->mDotsPanel = dots;
     gc->mSidesPanel = sides;
+    gc->mLastMoveMark = lastMove;
     gc->mBoxesPanel = boxes;
     gc->mDotTemplate = engine::Prefab("Dot", BuildDot);
     gc->mSideTemplate = engine::Prefab("Side", BuildSide);

@@ -11,6 +11,8 @@
 #include "scene/SceneStyle.h"
 #include "scene/StackLayout.h"
 #include "scene/UiKit.h"
+#include "util/PrefKeys.h"
+#include "util/Prefs.h"
 #include "services/Ads.h"
 #include "services/Analytics.h"
 #include "ui/BannerLift.h"
@@ -104,12 +106,26 @@ void BuildSettings(SceneContext& ctx) {
         if (on) Ads::ShowBanner();
     });
 
-    engine::Button* info = ui::TextButton(*rows, "InformationButton", "How to play", ui::ButtonStyle::Secondary, [] {
+    // The last side's glow and the owners' initials: the board read without its colours.
+    GameObject* marksRow = ui::Node(*rows, "MarksRow");
+    marksRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
+    ui::Fill(*marksRow, style::kPanel, engine::Image::Shape::RoundedRect, style::kButtonRadius)->raycastTarget = false;
+    engine::Toggle* marks = ui::ToggleRow(*marksRow, "BoardMarksToggle", "Board marks");
+    ui::Stretch(marks->gameObject(), {0, 0}, {1, 1}, 30, 0, 30, 0);
+    marks->SetIsOn(Prefs::Load(PREF_BOARD_MARKS, PREF_BOARD_MARKS_DEFAULT), false);
+    marks->onValueChanged.push_back([](bool on) {
+        if (GameController* gc = GameController::Instance()) gc->SetBoardMarks(on);
+    });
+
+    // Help and feedback side by side: the rows fill the height a turned small phone has.
+    GameObject* helpRow = ui::Node(*rows, "HelpRow");
+    helpRow->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
+    engine::Button* info = ui::TextButton(*helpRow, "InformationButton", "How to play", ui::ButtonStyle::Secondary, [] {
         if (InfoUI* i = InfoUI::Instance()) i->Show();
     });
-    info->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
-    engine::Button* feedback = ui::TextButton(*rows, "FeedbackButton", "Send feedback", ui::ButtonStyle::Secondary, OpenFeedback);
-    feedback->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {820, kRowHeight});
+    ui::Stretch(info->gameObject(), {0, 0}, {0.5f, 1}, 0, 0, 10, 0);
+    engine::Button* feedback = ui::TextButton(*helpRow, "FeedbackButton", "Feedback", ui::ButtonStyle::Secondary, OpenFeedback);
+    ui::Stretch(feedback->gameObject(), {0.5f, 0}, {1, 1}, 10, 0, 0, 0);
 
     engine::Platform& platform = ctx.world->platform();
     Text* version = ui::Label(*panel, "VersionText", platform.productName() + " " + platform.version(), 40, Text::Anchor::MiddleCenter);

@@ -136,7 +136,9 @@ void BuildMenuScreens(SceneContext& ctx) {
         ui::ButtonStyle style;
         std::function<void()> onClick;
     };
-    for (Mode m : {Mode{"SingleplayerButton", "Play on this device", ui::ButtonStyle::Primary, Menu<&MainMenuUI::Singleplayer>()},
+    // Offered first, only while a one-device game is saved (MainMenuUI::Show).
+    for (Mode m : {Mode{"ContinueButton", "Continue", ui::ButtonStyle::Primary, Menu<&MainMenuUI::Continue>()},
+                   Mode{"SingleplayerButton", "Play on this device", ui::ButtonStyle::Primary, Menu<&MainMenuUI::Singleplayer>()},
                    Mode{"OnlineGameButton", "Play online", ui::ButtonStyle::Primary, Menu<&MainMenuUI::OnlineGame>()},
                    Mode{"BluetoothButton", "Play over Bluetooth", ui::ButtonStyle::Primary, Menu<&MainMenuUI::BluetoothGame>()},
                    Mode{"WifiButton", "Play over Wi-Fi Direct", ui::ButtonStyle::Primary, Menu<&MainMenuUI::WifiGame>()},
@@ -144,6 +146,7 @@ void BuildMenuScreens(SceneContext& ctx) {
         engine::Button* b = ui::TextButton(*buttons, m.name, m.label, m.style, m.onClick);
         b->gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, kButtonHeight});
     }
+    buttons->Find("ContinueButton")->SetActive(false);
     // Room for all five modes. Upright the block stands on the icon row, so the menu's own
     // lift of its upper edge (portrait) never pushes it into the title.
     layout->Add(buttons, At({0.5f, 0}, {0.5f, 0}, {0, kUprightButtonsTop - kButtonsHeight}, {760, kButtonsHeight}),

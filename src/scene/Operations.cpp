@@ -75,6 +75,10 @@ void Operations::AddShellOperations() {
     AddPlain<MainMenuUI, &MainMenuUI::Show>("MainMenuUI.Show");
     AddPlain<MainMenuUI, &MainMenuUI::Singleplayer>("MainMenuUI.Singleplayer");
     AddPlain<MainMenuUI, &MainMenuUI::Continue>("MainMenuUI.Continue");
+    AddPlain<GameUI, &GameUI::Replay>("GameUI.Replay");
+    AddPlain<GameUI, &GameUI::ReplayBack>("GameUI.ReplayBack");
+    AddPlain<GameUI, &GameUI::ReplayPlay>("GameUI.ReplayPlay");
+    AddPlain<GameUI, &GameUI::ReplayNext>("GameUI.ReplayNext");
     AddPlain<MainMenuUI, &MainMenuUI::OnlineGame>("MainMenuUI.OnlineGame");
     AddPlain<MainMenuUI, &MainMenuUI::BluetoothGame>("MainMenuUI.BluetoothGame");
     AddPlain<MainMenuUI, &MainMenuUI::WifiGame>("MainMenuUI.WifiGame");

@@ -63,6 +63,27 @@ void GameUI::Hint() {
     s->sprite->color = mark;
 }
 
+void GameUI::Replay() {
+    GameController* gc = GameController::Instance();
+    if (!gc || !gc->lastRecord() || gc->gameType != GameController::GameType::Singleplayer) return;
+    gc->StartReplay(*gc->lastRecord());
+}
+
+void GameUI::ReplayBack() {
+    if (GameController* gc = GameController::Instance()) gc->ReplayBack();
+}
+
+void GameUI::ReplayNext() {
+    if (GameController* gc = GameController::Instance()) {
+        gc->ReplayPlay(false);
+        gc->ReplayForward();
+    }
+}
+
+void GameUI::ReplayPlay() {
+    if (GameController* gc = GameController::Instance()) gc->ReplayPlay(!gc->replayPlaying());
+}
+
 void GameUI::ClearHint() {
     GameController* gc = GameController::Instance();
     Side* s = gc && mHintSide >= 0 ? gc->side(mHintSide) : nullptr;
@@ -77,7 +98,10 @@ void GameUI::Update() {
     if (mHintSide >= 0 && (!gc || gc->moves().size() != mHintMoves || gc->gameState != GameController::GameState::Running)) ClearHint();
     // A finished game's result card stands where the tools were; the next Show brings them back.
     if (gc && gc->gameState == GameController::GameState::Ended)
-        if (engine::GameObject* tools = panel ? panel->Find("ToolBar") : nullptr; tools && tools->activeSelf()) tools->SetActive(false);
+        for (const char* name : {"ToolBar", "ReplayBar"})
+            if (engine::GameObject* tools = panel ? panel->Find(name) : nullptr; tools && tools->activeSelf()) tools->SetActive(false);
+    if (engine::GameObject* play = panel && gc ? panel->Find("ReplayBar/ReplayPlayButton/Text") : nullptr)
+        if (auto* t = play->GetComponent<engine::Text>()) t->text = gc->replayPlaying() ? "Pause" : "Play";
 }
 
 void GameUI::LayoutToolBar() {
@@ -85,8 +109,10 @@ void GameUI::LayoutToolBar() {
     if (!tools) return;
     // Networked games have no way back: every device would have to agree.
     const GameController* gc = GameController::Instance();
-    tools->SetActive(gc && gc->gameType == GameController::GameType::Singleplayer);
+    const bool replaying = gc && gc->replaying();
+    tools->SetActive(gc && gc->gameType == GameController::GameType::Singleplayer && !replaying);
     if (engine::GameObject* hint = tools->Find("HintButton")) hint->SetActive(gc && gc->AIActive);
+    if (engine::GameObject* bar = panel->Find("ReplayBar")) bar->SetActive(replaying);
     LiftAboveBanner();
 }
 
@@ -94,13 +120,15 @@ void GameUI::LiftAboveBanner() {
     const float lift = UIController::BannerLift();
     // The result card stands on the shade's lower edge.
     if (engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr) rp->rectTransform().offsetMin = {0, lift};
-    engine::GameObject* tools = panel ? panel->Find("ToolBar") : nullptr;
-    if (!tools) return;
-    // It sits above a banner, so the banner never covers it; the board makes room for it.
-    engine::RectTransform& rt = tools->rectTransform();
-    const float height = rt.offsetMax.y - rt.offsetMin.y;
-    rt.offsetMin = {0, lift};
-    rt.offsetMax = {0, lift + height};
+    // The bars sit above a banner, so the banner never covers them; the board makes room for them.
+    for (const char* name : {"ToolBar", "ReplayBar"}) {
+        engine::GameObject* tools = panel ? panel->Find(name) : nullptr;
+        if (!tools) continue;
+        engine::RectTransform& rt = tools->rectTransform();
+        const float height = rt.offsetMax.y - rt.offsetMin.y;
+        rt.offsetMin = {0, lift};
+        rt.offsetMax = {0, lift + height};
+    }
 }
 
 void GameUI::Rematch() {
@@ -194,12 +222,17 @@ void GameUI::LayoutResult() {
     engine::Vec2 anchor = portrait ? engine::Vec2{0.5f, 0.13f} : engine::Vec2{0.84f, 0.5f};
     struct Piece {
         const char* name;
-        float y;
+        engine::Vec2 at;
         engine::Vec2 size;
     };
-    for (Piece p : {Piece{"Card", 0, {600, 440}}, Piece{"GameResult", 110, {580, 130}}, Piece{"RematchButton", -40, {440, 130}},
-                    Piece{"WaitingText", -150, {580, 70}}}) {
-        if (engine::GameObject* go = rp->Find(p.name)) go->rectTransform().SetAnchored(anchor, {0.5f, 0.5f}, {0, p.y}, p.size);
+    // Replay is offered in one-device games only: a networked match waits on its rematch.
+    const GameController* gc = GameController::Instance();
+    const bool replay = gc && gc->gameType == GameController::GameType::Singleplayer;
+    if (engine::GameObject* r = rp->Find("ReplayButton")) r->SetActive(replay);
+    for (Piece p : {Piece{"Card", {0, 0}, {600, 440}}, Piece{"GameResult", {0, 110}, {580, 130}},
+                    Piece{"RematchButton", {replay ? -145.0f : 0.0f, -40}, {replay ? 270.0f : 440.0f, 130}}, Piece{"ReplayButton", {145, -40}, {270, 130}},
+                    Piece{"WaitingText", {0, -150}, {580, 70}}}) {
+        if (engine::GameObject* go = rp->Find(p.name)) go->rectTransform().SetAnchored(anchor, {0.5f, 0.5f}, p.at, p.size);
     }
 }
 

@@ -38,6 +38,13 @@ public:
     // Against the computer, on the person's turn: marks (does not draw) the side Hard
     // would choose and logs it; the mark goes with the next side drawn.
     void Hint();
+    // The result panel's Replay (one-device games): the game just finished from its first
+    // side, with the replay bar in place of the tools.
+    void Replay();
+    // The replay bar: a side back, playing on (or pausing), a side on.
+    void ReplayBack();
+    void ReplayPlay();
+    void ReplayNext();
 
     engine::GameObject* panel = nullptr;
 

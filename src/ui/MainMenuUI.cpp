@@ -56,7 +56,9 @@ void MainMenuUI::Start() {
 engine::GameObject* MainMenuUI::Child(const char* name) const { return panel ? panel->FindDeep(name) : nullptr; }
 
 void MainMenuUI::Show() {
-    if (GameController* gc = GameController::Instance()) gc->ReturnToMenu();
+    GameController* gc = GameController::Instance();
+    if (gc) gc->ReturnToMenu();
+    OfferContinue(gc && gc->CanContinue());
     if (UIController* ui = UIController::Instance()) ui->ShowPanel(panel);
     Ads::ShowBanner();
 }
@@ -64,6 +66,21 @@ void MainMenuUI::Show() {
 void MainMenuUI::Singleplayer() {
     if (GameController* gc = GameController::Instance()) gc->ChooseGameType(GameController::GameType::Singleplayer);
     if (GameSetupUI* setup = GameSetupUI::Instance()) setup->Show();
+}
+
+void MainMenuUI::OfferContinue(bool offer) {
+    engine::GameObject* buttons = Child("Buttons");
+    engine::GameObject* button = buttons ? buttons->Find("ContinueButton") : nullptr;
+    if (!button) return;
+    button->SetActive(offer);
+    // Six modes fit the five's block when each is a little lower (the stack keeps its gaps).
+    const float height = offer ? 104.0f : 130.0f;
+    for (std::size_t i = 0; i < buttons->childCount(); ++i) {
+        engine::RectTransform& rt = buttons->GetChild(i)->rectTransform();
+        const float middle = (rt.offsetMin.y + rt.offsetMax.y) / 2;
+        rt.offsetMin.y = middle - height / 2;
+        rt.offsetMax.y = middle + height / 2;
+    }
 }
 
 void MainMenuUI::Continue() {

@@ -49,6 +49,8 @@ public:
     std::array<engine::PixelImageRef, 2> mSoundSprite;
 
 private:
+    // Shows the Continue button (above the modes) or takes it away.
+    void OfferContinue(bool offer);
     void HandleAdBannerVisibilityChange();
     void HandleScreenOrientationChanged();
     void ShowSoundSprite(bool soundOn);

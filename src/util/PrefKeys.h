@@ -23,6 +23,10 @@ inline constexpr int PREF_AI_TOGGLE_IS_ON_DEFAULT = 1;
 inline constexpr const char* PREF_OPPONENT_LEVEL = "opponent_level";
 inline constexpr int PREF_OPPONENT_LEVEL_DEFAULT = 0;
 
+// Whether the board marks the side drawn last and puts the owner's initial in each box (bool).
+inline constexpr const char* PREF_BOARD_MARKS = "board_marks";
+inline constexpr bool PREF_BOARD_MARKS_DEFAULT = true;
+
 // The colours of the two players in a one-device game (float channels, 0 to 1).
 inline constexpr const char* PREF_SINGLEPLAYER_PLAYER_1_COLOR_R = "singleplayer_player_1_color_r";
 inline constexpr const char* PREF_SINGLEPLAYER_PLAYER_1_COLOR_G = "singleplayer_player_1_color_g";
