@@ -220,6 +220,8 @@ void GameUI::LayoutResult() {
     // Below the board when upright, beside it when turned: the board stays readable.
     bool portrait = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
     engine::Vec2 anchor = portrait ? engine::Vec2{0.5f, 0.13f} : engine::Vec2{0.84f, 0.5f};
+    // Turned, the card keeps its whole width (Rematch and Replay side by side) on the screen.
+    if (const float width = rp->rect ? engine::CanvasRectOf(*rp).w : 0; !portrait && width > 0) anchor.x = std::min(anchor.x, (width - 320) / width);
     struct Piece {
         const char* name;
         engine::Vec2 at;
