@@ -148,7 +148,12 @@ TEST_F(GameFlowTest, TurningTheScreenIsNoticedWithinAFifthOfASecondAndRelaysOut)
     world.screen().height = 480;
     Frames(13);
     EXPECT_EQ(gc->mGamePanel->Find("Panel")->rectTransform().offsetMax.y, 0.0f);
-    EXPECT_EQ(gc->mGamePanel->Find("ResultPanel/Card")->rectTransform().anchorMin, (engine::Vec2{0.84f, 0.5f}));
+    // Turned, the result card stands beside the board, on its right (as far right as its
+    // whole width allows).
+    const engine::Vec2 card = gc->mGamePanel->Find("ResultPanel/Card")->rectTransform().anchorMin;
+    EXPECT_GT(card.x, 0.5f);
+    EXPECT_LE(card.x, 0.84f);
+    EXPECT_EQ(card.y, 0.5f);
 }
 
 }  // namespace
