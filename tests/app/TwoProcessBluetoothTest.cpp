@@ -76,6 +76,7 @@ void TwoProcessBluetoothTest::PlayMatch(bool withCarol) {
                    (la.find("\"text\":\"You Lost\"") != std::string::npos && lb.find("\"text\":\"You Won!\"") != std::string::npos) ||
                    (la.find("\"text\":\"Draw!\"") != std::string::npos && lb.find("\"text\":\"Draw!\"") != std::string::npos);
     EXPECT_TRUE(decided);
+    if (!withCarol) PrintRoundTrips("Bluetooth, this computer", "Alice", 1);
 }
 
 TEST_F(TwoProcessBluetoothTest, HostAndClientFindEachOtherAndPlayAScriptedMatchToTheEnd) { PlayMatch(false); }

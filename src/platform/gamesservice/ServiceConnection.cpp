@@ -35,6 +35,9 @@ public:
             beast::get_lowest_layer(self->mWs).expires_after(kConnectTimeout);
             beast::get_lowest_layer(self->mWs).async_connect(r, [self](beast::error_code ec2, const tcp::endpoint&) {
                 if (ec2) return self->Fail("cannot connect to " + self->mUrl.host + ":" + self->mUrl.port + ": " + ec2.message());
+                // Small messages wanted at once: no waiting for the previous one's acknowledgement.
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->mWs).socket().set_option(tcp::no_delay(true), ignored);
                 self->Handshake();
             });
         });
