@@ -1,6 +1,6 @@
 // What a big board costs: building it, the computer's choice on a half-drawn board, a
-// frame with the board up, the touch hit test, recording and painting a frame, and a whole
-// game through the headless harness. Two yardsticks run in the same binary, so figures can
+// frame with the board up, the touch hit test (on three sizes), recording and painting a
+// frame, and a whole game through the headless harness. Two yardsticks run in the same binary, so figures can
 // be read as ratios on a shared, noisy machine.
 #include <benchmark/benchmark.h>
 
@@ -174,26 +174,26 @@ void BM_Step15x15Board(benchmark::State& state) {
 }
 BENCHMARK(BM_Step15x15Board)->Unit(benchmark::kMicrosecond);
 
-// A touch on a 15x15 board: the ray from the screen point against every collider, as
-// the controller does for each touch or click.
-void BM_HitTest15x15Board(benchmark::State& state) {
+// A touch on an NxN board: the controller's hit test for a ray at a side's centre, as it
+// runs for each touch or click. It looks only near the point, so its cost should not grow
+// with the board.
+void BM_HitTestBoard(benchmark::State& state) {
     Device d("hit");
     engine::World::Scope scope(d.world);
-    quenlit::StartSingleplayerGame(kSize, false, false);
+    quenlit::StartSingleplayerGame(static_cast<int>(state.range(0)), false, false);
     GameController* gc = GameController::Instance();
     engine::Camera* cam = engine::Camera::main();
     const Side* target = gc->side(gc->sideCount() / 2);
     engine::Ray ray = cam->ScreenPointToRay(cam->WorldToScreenPoint(target->gameObject().WorldPosition()));
-    std::size_t hits = 0;
+    const Side* found = nullptr;
     for (auto _ : state) {
-        std::vector<engine::RaycastHit> found = engine::RaycastAll(ray);
-        hits = found.size();
-        benchmark::DoNotOptimize(found.data());
+        found = gc->SideAt(ray);
+        benchmark::DoNotOptimize(found);
     }
-    if (hits == 0) state.SkipWithError("the ray at a side's centre hit nothing");
+    if (found != target) state.SkipWithError("the ray at a side's centre did not find that side");
     state.counters["colliders"] = static_cast<double>(d.world.colliders().size());
 }
-BENCHMARK(BM_HitTest15x15Board)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTestBoard)->ArgName("size")->Arg(3)->Arg(7)->Arg(kSize)->Unit(benchmark::kMicrosecond);
 
 // What the window pays every frame, painted or not: the scene recorded as a draw list
 // (then compared with the one on screen).

@@ -1,6 +1,7 @@
 #include "core/GameController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Achievements.h"
 #include "core/Box.h"
@@ -111,21 +112,42 @@ bool GameController::TapAt(engine::Vec2 screenPixel) {
 }
 
 bool GameController::CheckSideClick(const engine::Ray& ray) {
+    Side* best = SideAt(ray);
+    if (best) best->OnClick();
+    return best != nullptr;
+}
+
+Side* GameController::SideAt(const engine::Ray& ray) const {
+    if (mSides.empty() || !mSidesPanel || ray.direction.z == 0) return nullptr;
+    // Where the ray meets the board, on the lattice of dots and sides: x = k and y = a
+    // half-steps from the top left dot, horizontal sides at odd k and even a, vertical
+    // ones at even k and odd a.
+    const float t = (mSidesPanel->WorldPosition().z - ray.origin.z) / ray.direction.z;
+    const engine::Vec2 local = mSidesPanel->WorldToLocal({ray.origin.x + ray.direction.x * t, ray.origin.y + ray.direction.y * t});
+    const float k = local.x / kU + static_cast<float>(mCols), a = static_cast<float>(mRows) - local.y / kU;
+    const int k0 = std::max(0, static_cast<int>(std::floor(k - mSideReach))), k1 = std::min(2 * mCols, static_cast<int>(std::ceil(k + mSideReach)));
+    const int a0 = std::max(0, static_cast<int>(std::floor(a - mSideReach))), a1 = std::min(2 * mRows, static_cast<int>(std::ceil(a + mSideReach)));
+    const int stride = 2 * mCols + 1;
     Side* best = nullptr;
     float bestDistance = 0;
-    for (const engine::RaycastHit& hit : engine::RaycastAll(ray)) {
-        engine::GameObject& go = hit.collider->gameObject();
-        if (go.tag() != "Side") continue;
-        float d = (go.WorldPosition() - ray.origin).Length();
-        if (!best || d < bestDistance) {
-            if (Side* s = go.GetComponent<Side>()) {
+    // Rows first, then columns: ascending ids, so ties go to the lower id as they always did.
+    for (int ai = a0; ai <= a1; ++ai) {
+        for (int ki = k0; ki <= k1; ++ki) {
+            if ((ai + ki) % 2 == 0) continue;  // a dot or a box centre
+            const int id = ai % 2 == 0 ? (ai / 2) * stride + (ki - 1) / 2 : ((ai - 1) / 2) * stride + mCols + ki / 2;
+            Side* s = side(id);
+            if (!s) continue;
+            const engine::Collider* c = s->gameObject().GetComponent<engine::Collider>();
+            engine::Vec3 point;
+            if (!c || !c->isActiveAndEnabled() || !c->Raycast(ray, point)) continue;
+            const float d = (s->gameObject().WorldPosition() - ray.origin).Length();
+            if (!best || d < bestDistance) {
                 best = s;
                 bestDistance = d;
             }
         }
     }
-    if (best) best->OnClick();
-    return best != nullptr;
+    return best;
 }
 
 bool GameController::StartSingleplayerGame(int size, bool ai, bool computerStarts, const std::array<engine::Color, 2>& colors) {
@@ -303,6 +325,18 @@ void GameController::CreateBoxes() {
                 }
                 mSides.push_back(s);
             }
+        }
+    }
+    // Every side is made from one template: the first one's hit area (its half diagonal,
+    // with the side's scale) bounds how far the hit test must look around a point.
+    mSideReach = 0;
+    if (!mSides.empty()) {
+        const engine::GameObject& go = mSides.front()->gameObject();
+        if (const auto* c = go.GetComponent<engine::Collider>()) {
+            const engine::Vec2 scale = go.WorldScale();
+            const float w = std::fabs(c->size.x * scale.x), h = std::fabs(c->size.y * scale.y);
+            const float off = std::hypot(c->center.x * scale.x, c->center.y * scale.y);
+            mSideReach = (std::hypot(w, h) / 2 + off) / kU;
         }
     }
 }

@@ -149,6 +149,9 @@ public:
     // Draws the side nearest the ray among those it passes through; false when it passes
     // through none.
     bool CheckSideClick(const engine::Ray& ray);
+    // The side CheckSideClick would draw, or nullptr. Only the sides whose hit areas can
+    // reach the ray's point on the board are tried, so a touch costs the same on any board.
+    Side* SideAt(const engine::Ray& ray) const;
     // A tap on the board at a screen pixel: draws the side there, as a player on this
     // device. False when the tap found no side (or the board takes no input now).
     bool TapAt(engine::Vec2 screenPixel);
@@ -254,6 +257,8 @@ private:
     int mTallyGames = 0;  // games finished in this match
     std::vector<Box*> mBoxes;
     std::vector<Side*> mSides;
+    // How far a side's hit area reaches from its centre, in half-steps between dots.
+    float mSideReach = 0;
     engine::AudioSource* mAudio = nullptr;
     int mCameraScreenWidth = 0, mCameraScreenHeight = 0;  // screen the camera was placed for
     float mCameraBanner = 0;                              // and the banner's height then (0: none)

@@ -2,6 +2,8 @@
 
 #include "core/EventHandler.h"
 #include "engine/Camera.h"
+#include "engine/Collider.h"
+#include "engine/GameObject.h"
 #include "multiplayer/Multiplayer.h"
 #include "support/GameFixture.h"
 
@@ -127,6 +129,42 @@ TEST_F(ClickRulesTest, WhereHitAreasOverlapTheNearestSideCentreWins) {
     gc->CheckSideClick(ray);
     EXPECT_TRUE(gc->side(0)->clicked());
     EXPECT_FALSE(gc->side(3)->clicked());
+}
+
+// The hit test looks only near the touch: wherever a touch lands, on and off the board and
+// also with the board moved, it finds the side a walk over every collider finds.
+TEST_F(ClickRulesTest, TheHitTestNearTheTouchFindsWhatAWalkOverEveryColliderFinds) {
+    auto walk = [](const engine::Ray& ray) {
+        Side* best = nullptr;
+        float bestDistance = 0;
+        for (const engine::RaycastHit& hit : engine::RaycastAll(ray)) {
+            engine::GameObject& go = hit.collider->gameObject();
+            float d = (go.WorldPosition() - ray.origin).Length();
+            if (go.tag() == "Side" && (!best || d < bestDistance)) best = go.GetComponent<Side>(), bestDistance = d;
+        }
+        return best;
+    };
+    for (int size : {2, 5, 15}) {
+        for (engine::Vec3 shift : {engine::Vec3{0, 0, 0}, engine::Vec3{7.3f, -2.1f, 0}}) {
+            SCOPED_TRACE(testing::Message() << size << "x" << size << ", board moved by " << shift.x << "," << shift.y);
+            Start(size);
+            engine::GameObject* board = gc->side(0)->gameObject().parent()->parent();
+            board->transform.localPosition = shift;
+            // Steps that fall at every offset from the dots; coarser on the big board.
+            const float reach = 4.0f * static_cast<float>(size + 1), step = size < 15 ? 0.37f : 1.3f;
+            int found = 0;
+            for (float y = -reach; y <= reach; y += step) {
+                for (float x = -reach; x <= reach; x += step) {
+                    engine::Ray ray{{x + shift.x, y + shift.y, -100}, {0, 0, 1}};
+                    Side* expected = walk(ray);
+                    ASSERT_EQ(gc->SideAt(ray), expected) << "at " << x << "," << y;
+                    found += expected != nullptr;
+                }
+            }
+            EXPECT_GT(found, 0);
+            board->transform.localPosition = {0, 0, 0};
+        }
+    }
 }
 
 }  // namespace
