@@ -26,15 +26,17 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions note that the component has none of its own, so the frame loop
+    // stops calling them.
+    virtual void Update() { mNoUpdate = true; }
+    virtual void LateUpdate() { mNoLateUpdate = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
     // What the renderer needs to know without a dynamic_cast per component per frame.
-    enum class Kind { Other, Sprite, Canvas, Image, Text };
+    enum class Kind { Other, Sprite, Canvas, Image, Text, Mask };
     virtual Kind kind() const { return Kind::Other; }
 
     // Behaviours take part in the per-frame walk; plain components (sprites, colliders,
@@ -53,6 +55,8 @@ private:
     bool mLive = false;
     bool mStarted = false;
     bool mDestroyed = false;
+    bool mNoUpdate = false;
+    bool mNoLateUpdate = false;
 };
 
 }  // namespace engine

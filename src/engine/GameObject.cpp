@@ -167,6 +167,8 @@ void GameObject::SetWorldPosition(Vec3 p) {
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.mGameObject = this;
+    // Most objects carry a few components: one allocation for them, not one per doubling.
+    if (mComponents.empty()) mComponents.reserve(4);
     mComponents.push_back(std::move(c));
     mWorld->Register(ref);
     mWorld->Refresh(ref);

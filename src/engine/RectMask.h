@@ -6,6 +6,9 @@
 
 namespace engine {
 
-class RectMask : public Component {};
+class RectMask : public Component {
+public:
+    Kind kind() const override { return Kind::Mask; }
+};
 
 }  // namespace engine

@@ -26,21 +26,29 @@ Rect Intersect(Rect a, Rect b) {
 }
 
 // Depth-first in drawing order, so the last match is the topmost. What a mask hides
-// cannot be pressed either.
+// cannot be pressed either. Called on active objects only; a press walks every widget,
+// so components are told apart by kind, not by casts.
 void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, bool drawnOnly, Graphic*& best) {
-    if (!go.activeInHierarchy()) return;
+    bool masked = false;
     for (auto& c : go.components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
-        if (g && (g->raycastTarget || drawnOnly) && g->isActiveAndEnabled() && g->color.a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
+        const Component::Kind kind = c->kind();
+        if (kind == Component::Kind::Mask) {
+            masked = masked || c->isActiveAndEnabled();
+            continue;
+        }
+        if (kind != Component::Kind::Image && kind != Component::Kind::Text) continue;
+        auto* g = static_cast<Graphic*>(c.get());
+        if ((g->raycastTarget || drawnOnly) && g->isActiveAndEnabled() && g->color.a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
             (!clipped || clip.Contains(p)))
             best = g;
     }
-    if (auto* mask = go.GetComponent<RectMask>(); mask && mask->isActiveAndEnabled()) {
+    if (masked) {
         Rect r = ScreenRectOf(go);
         clip = clipped ? Intersect(clip, r) : r;
         clipped = true;
     }
-    for (std::size_t i = 0; i < go.childCount(); ++i) PickIn(*go.GetChild(i), p, clipped, clip, drawnOnly, best);
+    for (std::size_t i = 0; i < go.childCount(); ++i)
+        if (const GameObject* child = go.GetChild(i); child->activeSelf()) PickIn(*child, p, clipped, clip, drawnOnly, best);
 }
 
 Selectable* ControlOf(Graphic* g) {
@@ -68,7 +76,7 @@ Graphic* UiSystem::Topmost(World& world, Vec2 p, bool drawnOnly) {
     for (Canvas* c : world.canvases()) {
         if (bestCanvas && c->sortingOrder < bestCanvas->sortingOrder) continue;
         Graphic* g = nullptr;
-        PickIn(c->gameObject(), p, false, {}, drawnOnly, g);
+        if (c->gameObject().activeInHierarchy()) PickIn(c->gameObject(), p, false, {}, drawnOnly, g);
         if (g) {
             best = g;
             bestCanvas = c;

@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "engine/Behaviour.h"
@@ -83,6 +84,11 @@ World::~World() {
     // Per-World objects (a transport and its threads) go while the post queue still
     // exists, so nothing they stop can post into freed memory.
     mLocals.clear();
+}
+
+std::size_t World::NextInstanceSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 World& World::Current() { return *gCurrent; }
@@ -193,12 +199,12 @@ void World::Step(float deltaTime) {
     mUi->Process(*this);
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = mBehaviours[i];
-        if (c && c->mLive && c->mStarted) c->Update();
+        if (c && !c->mNoUpdate && c->mLive && c->mStarted) c->Update();
     }
     mScheduler.Tick(mTime, mFrame);
     for (std::size_t i = 0; i < n && i < mBehaviours.size(); ++i) {
         Component* c = mBehaviours[i];
-        if (c && c->mLive && c->mStarted) c->LateUpdate();
+        if (c && !c->mNoLateUpdate && c->mLive && c->mStarted) c->LateUpdate();
     }
 
     if (mBehavioursDirty) {

@@ -100,18 +100,23 @@ public:
     bool quitRequested() const { return mQuitRequested; }
     void RequestQuit() { mQuitRequested = true; }
 
-    // Single-instance registry.
+    // Single-instance registry. Looked up many times a frame, so by a small number per
+    // type rather than by hashing the type's name.
     template <class T>
     T* Instance() const {
-        auto it = mInstances.find(std::type_index(typeid(T)));
-        return it == mInstances.end() ? nullptr : static_cast<T*>(it->second);
+        const std::size_t slot = InstanceSlot<T>();
+        return slot < mInstances.size() ? static_cast<T*>(mInstances[slot]) : nullptr;
     }
     template <class T>
-    void RegisterInstance(T* p) { mInstances[std::type_index(typeid(T))] = p; }
+    void RegisterInstance(T* p) {
+        const std::size_t slot = InstanceSlot<T>();
+        if (slot >= mInstances.size()) mInstances.resize(slot + 1, nullptr);
+        mInstances[slot] = p;
+    }
     template <class T>
     void UnregisterInstance(T* p) {
-        auto it = mInstances.find(std::type_index(typeid(T)));
-        if (it != mInstances.end() && it->second == p) mInstances.erase(it);
+        const std::size_t slot = InstanceSlot<T>();
+        if (slot < mInstances.size() && mInstances[slot] == p) mInstances[slot] = nullptr;
     }
 
     // Per-World storage for a type with static members only (the event hub).
@@ -128,6 +133,14 @@ public:
     const std::vector<Canvas*>& canvases() const { return mCanvases; }
 
 private:
+    // The same number for a type in every World, given out on first use.
+    static std::size_t NextInstanceSlot();
+    template <class T>
+    static std::size_t InstanceSlot() {
+        static const std::size_t slot = NextInstanceSlot();
+        return slot;
+    }
+
     friend class GameObject;
     friend class Component;
     friend class Camera;
@@ -159,7 +172,7 @@ private:
     std::unique_ptr<WebClient> mWeb;
     std::unique_ptr<Platform> mPlatform;
     std::unique_ptr<UiSystem> mUi;
-    std::unordered_map<std::type_index, void*> mInstances;
+    std::vector<void*> mInstances;  // by InstanceSlot
     std::unordered_map<std::type_index, std::shared_ptr<void>> mLocals;
     std::vector<Component*> mBehaviours;  // nullptr where one was destroyed
     bool mBehavioursDirty = false;
