@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
-# Measures the windowed game under a virtual X server: start to first frame (window
-# creation included), CPU time per frame and peak memory, for the default board and for
-# 15x15. A run of 1 frame is compared with a run of FRAMES frames, so start-up cancels
-# out of the per-frame figures; `quenlit --help` (process start, no window) is the
-# baseline measured in the same run. Each figure is the median of RUNS runs.
-# Usage: scripts/bench-window.sh [RUNS]   (env: BUILD_DIR=build, FRAMES=601)
+# Measures the windowed game under a virtual X server against the least a windowed SDL2
+# program does (quenlit-minimal-window, built from bench/minimal: the same window and
+# renderer, cleared and presented), and prints each figure as a ratio to it:
+#   start to first frame and exit  wall time of a run of one frame
+#   painted frame                  CPU per frame of a 15x15 game painted every frame
+#                                  (--always-paint) against a clear + present
+#   idle frame                     CPU per frame of a 15x15 game waiting for a move
+#                                  against an idle loop (events polled, nothing drawn)
+#   peak RSS                       of the painted run
+# Per-frame CPU is (CPU(FRAMES) - CPU(1)) / (FRAMES - 1), so start-up cancels out. Every
+# program is run once per round, in turn, RUNS rounds; each figure is the median.
+# GAMES lists the game binaries to compare in the same run (before and after a change).
+# Usage: scripts/bench-window.sh [RUNS]
+#   env: BUILD_DIR=build, FRAMES=601, SIZE=15, SCREEN=1080x1920, GAMES="$BUILD_DIR/quenlit"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
-RUNS="${1:-3}"
+RUNS="${1:-5}"
 FRAMES="${FRAMES:-601}"
+SIZE="${SIZE:-15}"
+SCREEN="${SCREEN:-1080x1920}"
+GAMES="${GAMES:-$BUILD_DIR/quenlit}"
 
 if [ -z "${QUENLIT_BENCH_WINDOW_INSIDE:-}" ]; then
-  for tool in xvfb-run /usr/bin/time; do
+  for tool in xvfb-run /usr/bin/time perf; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "bench-window: $tool is missing; run scripts/deps.sh (xvfb) or apt-get install time" >&2
+      echo "bench-window: $tool is missing; run scripts/deps.sh (xvfb), apt-get install time linux-perf" >&2
       exit 1
     fi
   done
   # Build output is shown only when the build fails, so the table stays readable.
   build_log="$(mktemp)"
   if ! { [ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release; } >"$build_log" 2>&1 ||
-     ! cmake --build "$BUILD_DIR" -j"$(nproc)" --target quenlit >>"$build_log" 2>&1; then
+     ! cmake --build "$BUILD_DIR" -j4 --target quenlit quenlit-minimal-window >>"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
     exit 1
@@ -29,59 +40,84 @@ if [ -z "${QUENLIT_BENCH_WINDOW_INSIDE:-}" ]; then
   rm -f "$build_log"
   # One X server for every run, so its start-up is in no figure.
   export QUENLIT_BENCH_WINDOW_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 ${SCREEN}x24" bash "$0" "$@"
 fi
 
-game="$BUILD_DIR/quenlit"
+minimal="$BUILD_DIR/quenlit-minimal-window"
+read -r -a games <<<"$GAMES"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/xdg"
 export SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$work/xdg"
 
-# One run: prints "wall_ms cpu_ms rss_kb". Preferences go to a scratch file, never the
-# user's own.
+# One run: appends "wall_ms cpu_ms rss_kb" to the file $1. CPU is perf's task clock (all
+# threads, microsecond resolution); preferences go to a scratch file, never the user's own.
 once() {
-  local t0 t1
+  local into="$1" t0 t1
+  shift
+  rm -f "$work/prefs.txt"
   t0=$(date +%s%N)
-  if ! /usr/bin/time -v -o "$work/time.txt" "$game" --prefs "$work/prefs.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
-    echo "bench-window: '$game $*' failed:" >&2
+  if ! /usr/bin/time -f '%M' -o "$work/rss.txt" perf stat -x, -e task-clock -o "$work/cpu.txt" "$@" >"$work/out.txt" 2>"$work/err.txt"; then
+    echo "bench-window: '$*' failed:" >&2
     cat "$work/err.txt" >&2
     exit 1
   fi
   t1=$(date +%s%N)
   if [ -s "$work/err.txt" ] && [ ! -f "$work/err-shown" ]; then
-    echo "bench-window: the game wrote to stderr (shown once):" >&2
+    echo "bench-window: '$1' wrote to stderr (shown once):" >&2
     cat "$work/err.txt" >&2
     touch "$work/err-shown"
   fi
-  awk -v wall=$(( (t1 - t0) / 1000 )) -F': ' '
-    /User time/ { u = $2 } /System time/ { s = $2 } /Maximum resident set size/ { r = $2 }
-    END { printf "%.1f %.0f %d\n", wall / 1000, (u + s) * 1000, r }' "$work/time.txt"
+  local cpu rss
+  cpu=$(awk -F, '/task-clock/ { print $1 }' "$work/cpu.txt")
+  rss=$(tail -n 1 "$work/rss.txt")
+  echo "$(( (t1 - t0) / 1000 )) $cpu $rss" >>"$into"
 }
 
-# Median of RUNS runs, field by field.
-median() {
-  local i
-  for ((i = 0; i < RUNS; ++i)); do once "$@"; done >"$work/runs.txt"
-  local f out=""
-  for f in 1 2 3; do
-    out+="$(cut -d' ' -f"$f" "$work/runs.txt" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }') "
+game_args() { echo "--prefs $work/prefs.txt --screen $SCREEN --size $SIZE"; }
+
+names=(minimal)
+for ((g = 0; g < ${#games[@]}; ++g)); do names+=("game$g"); done
+
+# Interleaved rounds: every program once per round, so a busy spell hits them all alike.
+for ((r = 0; r < RUNS; ++r)); do
+  once "$work/minimal.start" "$minimal" --screen "$SCREEN" --frames 1
+  once "$work/minimal.paint" "$minimal" --screen "$SCREEN" --frames "$FRAMES"
+  once "$work/minimal.idle" "$minimal" --screen "$SCREEN" --frames "$FRAMES" --idle
+  for ((g = 0; g < ${#games[@]}; ++g)); do
+    # shellcheck disable=SC2046
+    once "$work/game$g.start" "${games[$g]}" $(game_args) --exit-after-frames 1
+    # shellcheck disable=SC2046
+    once "$work/game$g.paint" "${games[$g]}" $(game_args) --exit-after-frames "$FRAMES" --always-paint
+    # shellcheck disable=SC2046
+    once "$work/game$g.idle" "${games[$g]}" $(game_args) --exit-after-frames "$FRAMES"
   done
-  echo "$out"
-}
-
-read -r base_wall base_cpu base_rss <<<"$(median --help)"
-
-echo "quenlit window benchmark: $RUNS runs each, median; 1 frame vs $FRAMES frames; Xvfb, SDL_AUDIODRIVER=dummy"
-echo "baseline: quenlit --help  wall ${base_wall} ms  CPU ${base_cpu} ms  peak RSS $((base_rss / 1024)) MB"
-printf '%-6s %14s %8s %12s %12s %15s %15s\n' board "first frame ms" "x base" "CPU/frame ms" "wall/frame ms" "RSS 1f MB" "RSS ${FRAMES}f MB"
-for size in 5 15; do
-  read -r w1 c1 r1 <<<"$(median --size "$size" --exit-after-frames 1)"
-  read -r wn cn rn <<<"$(median --size "$size" --exit-after-frames "$FRAMES")"
-  awk -v s="${size}x${size}" -v w1="$w1" -v c1="$c1" -v r1="$r1" -v wn="$wn" -v cn="$cn" -v rn="$rn" \
-      -v bw="$base_wall" -v n="$FRAMES" 'BEGIN {
-    printf "%-6s %14.1f %8.1f %12.3f %12.3f %15.1f %15.1f\n", s, w1, (bw > 0 ? w1 / bw : 0),
-           (cn - c1) / (n - 1), (wn - w1) / (n - 1), r1 / 1024, rn / 1024 }'
 done
-echo "CPU/frame = (CPU(${FRAMES}) - CPU(1)) / $((FRAMES - 1)), from CPU times of 10 ms resolution; CPU sums all threads (software GL renders on several)."
-echo "wall/frame near 16.7 ms: frames are paced at 60 Hz (vsync, or the game's own wait where vsync does not hold)."
+
+# median FILE FIELD
+median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+declare -A fig
+for n in "${names[@]}"; do
+  fig[$n.start]=$(awk -v w="$(median "$work/$n.start" 1)" 'BEGIN { printf "%.1f", w / 1000 }')
+  fig[$n.paint]=$(awk -v a="$(median "$work/$n.paint" 2)" -v b="$(median "$work/$n.start" 2)" -v n="$FRAMES" 'BEGIN { printf "%.3f", (a - b) / (n - 1) }')
+  fig[$n.idle]=$(awk -v a="$(median "$work/$n.idle" 2)" -v b="$(median "$work/$n.start" 2)" -v n="$FRAMES" 'BEGIN { printf "%.3f", (a - b) / (n - 1) }')
+  fig[$n.rss]=$(awk -v r="$(median "$work/$n.paint" 3)" 'BEGIN { printf "%.1f", r / 1024 }')
+done
+
+echo "quenlit window benchmark: Xvfb ${SCREEN}, ${SIZE}x${SIZE} board, $RUNS interleaved rounds, medians, $FRAMES frames a run"
+echo "yardstick: quenlit-minimal-window (the same window and renderer; clear + present, or an idle loop)"
+for ((g = 0; g < ${#games[@]}; ++g)); do echo "game$g: ${games[$g]}"; done
+header="$(printf '%-34s %10s' figure minimal)"
+for ((g = 0; g < ${#games[@]}; ++g)); do header+="$(printf ' %10s %7s' "game$g" ratio)"; done
+echo "$header"
+for row in "start:start to first frame + exit ms" "paint:painted frame CPU ms" "idle:idle frame CPU ms" "rss:peak RSS MiB (painted run)"; do
+  key="${row%%:*}"
+  line="$(printf '%-34s %10s' "${row#*:}" "${fig[minimal.$key]}")"
+  for ((g = 0; g < ${#games[@]}; ++g)); do
+    v="${fig[game$g.$key]}"
+    line+="$(awk -v v="$v" -v b="${fig[minimal.$key]}" 'BEGIN { printf " %10s %6.2fx", v, (b > 0 ? v / b : 0) }')"
+  done
+  echo "$line"
+done
+echo "CPU sums every thread (software GL renders on several); frames are paced at 60 Hz by vsync or the program's own wait."
