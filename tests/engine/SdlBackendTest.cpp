@@ -154,8 +154,9 @@ TEST(SdlAudio, PlaysWhenADeviceOpensAndStaysQuietWhenNone) {
     clip->samples.assign(4410, 1000);
     {
         SdlAudio audio;
-        EXPECT_TRUE(audio.open()) << SDL_GetError();
+        EXPECT_FALSE(audio.open());  // the first sound opens the device
         audio.Play(*clip, 0.5f);
+        EXPECT_TRUE(audio.open()) << SDL_GetError();
         audio.Play(*clip, 2.0f);  // out-of-range volume is clamped
         // Same address, new samples: the cached conversion is dropped and redone.
         clip->samples.assign(100, -1000);
@@ -167,8 +168,9 @@ TEST(SdlAudio, PlaysWhenADeviceOpensAndStaysQuietWhenNone) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     {
         SdlAudio audio;
-        EXPECT_FALSE(audio.open());
         audio.Play(*clip, 1.0f);
+        audio.Play(*clip, 1.0f);  // tried once, then quiet
+        EXPECT_FALSE(audio.open());
     }
     ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }

@@ -50,7 +50,11 @@ private:
 
 }  // namespace
 
-SdlAudio::SdlAudio() {
+SdlAudio::SdlAudio() = default;
+
+bool SdlAudio::Open() {
+    if (mOpen || mTried) return mOpen;
+    mTried = true;
     bool opened = false;
     {
         QuietStderr quiet;
@@ -61,17 +65,18 @@ SdlAudio::SdlAudio() {
     }
     if (!mSubsystem || !opened) {
         SayOnce(mSubsystem ? "audio device" : "audio subsystem");
-        return;
+        return false;
     }
     // The device may have settled on other settings than asked for; clips are converted
     // to whatever it took.
     if (Mix_QuerySpec(&mFrequency, &mFormat, &mChannels) == 0) {
         SayOnce("audio format");
         Mix_CloseAudio();
-        return;
+        return false;
     }
     Mix_AllocateChannels(CHANNELS_TO_MIX);
     mOpen = true;
+    return true;
 }
 
 SdlAudio::~SdlAudio() {
@@ -122,7 +127,7 @@ Mix_Chunk* SdlAudio::ChunkFor(const AudioClip& clip) {
 }
 
 void SdlAudio::Play(const AudioClip& clip, float volume) {
-    if (!mOpen) return;
+    if (!Open()) return;
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return;
     // Pick the channel first so its volume is set before the sound starts.

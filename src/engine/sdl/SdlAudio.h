@@ -1,6 +1,8 @@
-// The sound output over SDL_mixer. Opening the device never fails the game: without a
-// device it says so once on stderr and plays nothing. Each clip is converted to the
-// device's format the first time it plays and kept, keyed by the clip's address.
+// The sound output over SDL_mixer. The device opens with the first sound, so a game that
+// has played none pays nothing for it: no start-up wait, no mixing thread, no closing wait
+// at exit. Opening never fails the game: without a device it says so once on stderr and
+// plays nothing. Each clip is converted to the device's format the first time it plays
+// and kept, keyed by the clip's address.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -22,7 +24,8 @@ public:
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    // False when no device could be opened; Play then does nothing.
+    // True once a sound has opened the device; false before, and for good when it could
+    // not be opened (Play then does nothing).
     bool open() const { return mOpen; }
     // Plays on a free channel; when all are busy this sound is dropped.
     void Play(const AudioClip& clip, float volume) override;
@@ -42,7 +45,10 @@ private:
         std::size_t samples = 0;
     };
     Mix_Chunk* ChunkFor(const AudioClip& clip);
+    // Opens the device on first use; false when it cannot be (tried once).
+    bool Open();
 
+    bool mTried = false;
     bool mSubsystem = false;
     bool mOpen = false;
     int mFrequency = 0;
