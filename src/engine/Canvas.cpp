@@ -33,6 +33,17 @@ void Canvas::OnDisable() {
     EraseLast(world().mCanvases, this);
 }
 
+namespace {
+
+// Asked for every widget rectangle at every level up to the canvas, so by kind, not by cast.
+Canvas* CanvasOn(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (c->kind() == Component::Kind::Canvas) return static_cast<Canvas*>(c.get());
+    return nullptr;
+}
+
+}  // namespace
+
 Rect CanvasRectOf(const GameObject& go, Canvas** canvasOut) {
     // Resolve from the canvas down; objects without a rect transform pass their
     // parent's rectangle through.
@@ -41,7 +52,7 @@ Rect CanvasRectOf(const GameObject& go, Canvas** canvasOut) {
     Canvas* canvas = nullptr;
     for (const GameObject* o = &go; o && n < 64; o = o->parent()) {
         chain[n++] = o;
-        if ((canvas = o->GetComponent<Canvas>())) break;
+        if ((canvas = CanvasOn(*o))) break;
     }
     if (canvasOut) *canvasOut = canvas;
     if (!canvas) return {};
