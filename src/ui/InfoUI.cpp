@@ -3,7 +3,6 @@
 #include "core/EventHandler.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
-#include "services/Ads.h"
 #include "ui/UIController.h"
 
 namespace quenlit {
@@ -22,8 +21,7 @@ void InfoUI::Show() {
 void InfoUI::HandleAdBannerVisibilityChange() {
     engine::GameObject* scroll = panel ? panel->Find("ScrollView") : nullptr;
     if (!scroll) return;
-    UIController* ui = UIController::Instance();
-    float lift = Ads::BannerVisible() && ui ? static_cast<float>(Ads::BannerHeight()) / ui->canvasScaler() : 0.0f;
+    float lift = UIController::BannerLift();
     scroll->rectTransform().offsetMin = {0, lift};
 }
 

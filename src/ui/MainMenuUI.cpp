@@ -198,8 +198,7 @@ void MainMenuUI::AndroidShare() {
 }
 
 void MainMenuUI::HandleAdBannerVisibilityChange() {
-    UIController* ui = UIController::Instance();
-    float lift = Ads::BannerVisible() && ui ? static_cast<float>(Ads::BannerHeight()) / ui->canvasScaler() : 0.0f;
+    float lift = UIController::BannerLift();
     for (const char* name : {"MenuPanel", "BottomPanel", "FBPanel"})
         if (engine::GameObject* go = Child(name)) go->rectTransform().offsetMin = {0, lift};
 }
