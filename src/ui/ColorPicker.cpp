@@ -10,7 +10,6 @@
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
-#include "services/Ads.h"
 #include "ui/UIController.h"
 #include "util/ColorText.h"
 #include "util/ScreenUtil.h"
@@ -158,9 +157,8 @@ void ColorPicker::Layout() {
     bool portrait = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
     // One texel per canvas unit: the picks read the texture at canvas-unit steps.
     float d = mHSVImage && mHSVImage->sprite ? static_cast<float>(mHSVImage->sprite->width) : 680;
-    UIController* ui = UIController::Instance();
-    float scaler = ui ? ui->canvasScaler() : 1.0f;
-    float lift = Ads::BannerVisible() && scaler > 0 ? static_cast<float>(Ads::BannerHeight()) / scaler / 2 : 0;
+    // Centred in the space above the banner.
+    float lift = UIController::BannerLift() / 2;
     struct Piece {
         const char* name;
         engine::Vec2 position, size;

@@ -14,7 +14,6 @@
 #include "multiplayer/MultiplayerColorPicker.h"
 #include "multiplayer/MultiplayerCommunication.h"
 #include "multiplayer/MultiplayerMessage.h"
-#include "services/Ads.h"
 #include "services/Analytics.h"
 #include "ui/ColorPicker.h"
 #include "ui/Toast.h"
@@ -27,11 +26,6 @@
 namespace quenlit {
 
 namespace {
-
-float Scaler() {
-    UIController* ui = UIController::Instance();
-    return ui ? ui->canvasScaler() : 1.0f;
-}
 
 bool IsMultiplayer() {
     GameController* gc = GameController::Instance();
@@ -368,8 +362,7 @@ void GameSetupUI::SetOnlineGamePlayerColor(int player, engine::Color color) {
 
 void GameSetupUI::HandleAdBannerVisibilityChange() {
     if (!panel) return;
-    float lift = Ads::BannerVisible() ? static_cast<float>(Ads::BannerHeight()) / Scaler() : 0.0f;
-    panel->rectTransform().offsetMin = {0, lift};
+    panel->rectTransform().offsetMin = {0, UIController::BannerLift()};
 }
 
 void GameSetupUI::HandleScreenOrientationChanged() {
