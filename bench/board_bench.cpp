@@ -148,20 +148,31 @@ BENCHMARK(BM_ComputerChoiceOnBoard15x15)->Unit(benchmark::kMicrosecond);
 // ---- The board --------------------------------------------------------------------
 
 // A new 15x15 board over the previous one: the old board's lifecycle end, the new
-// board's objects, and the frame that frees what was destroyed.
+// board's objects, and the frame that frees what was destroyed. Over a 15x15 board (a
+// rematch, a new game of the same size) the pieces are kept and only repainted; over a
+// 14x14 board (set up untimed) every piece is built anew.
 void BM_Build15x15Board(benchmark::State& state) {
     Device d("build");
     engine::World::Scope scope(d.world);
     quenlit::StartSingleplayerGame(kSize, false, false);
     GameController* gc = GameController::Instance();
+    const int over = static_cast<int>(state.range(0));
     d.Frame();
     for (auto _ : state) {
+        if (over != kSize) {
+            state.PauseTiming();
+            gc->SetBoardSize(over);
+            gc->Init();
+            d.Frame();
+            gc->SetBoardSize(kSize);
+            state.ResumeTiming();
+        }
         gc->Init();
         d.Frame();
     }
     state.counters["sides"] = gc->sideCount();
 }
-BENCHMARK(BM_Build15x15Board)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Build15x15Board)->ArgName("over")->Arg(kSize)->Arg(kSize - 1)->Unit(benchmark::kMicrosecond);
 
 // One frame with a 15x15 board up and nobody touching it: what every frame of a game
 // pays before anything happens.

@@ -249,16 +249,18 @@ void GameController::Init() {
     StopAI();
     InitCamera();
     ignoreInput = false;
-    for (engine::GameObject* container : {mDotsPanel, mSidesPanel, mBoxesPanel}) {
-        if (!container) continue;
-        for (std::size_t i = container->childCount(); i-- > 0;) engine::Destroy(container->GetChild(i));
+    // A new board the size of the one on screen (a rematch, a new game, a replay) keeps
+    // its pieces: they only hold their place, and their looks come from the board below.
+    const bool reuse = PiecesFitBoard();
+    if (!reuse) {
+        DestroyPieces();
+        CreateBoxes();
     }
-    mBoxes.clear();
-    mSides.clear();
-    CreateBoxes();
     mBoard = Board(mRows, mCols);  // empty counters, player 0 to move
     mUnshownBoxes = 0;
     mMoves.clear();
+    // Every mark of the last game goes: colours, initials and the last side's glow.
+    if (reuse) Repaint();
     ShowLastMove();
     mHints = 0;
     firstMove = true;
@@ -339,6 +341,8 @@ void GameController::CreateBoxes() {
             mSideReach = (std::hypot(w, h) / 2 + off) / kU;
         }
     }
+    mPiecesRows = R;
+    mPiecesCols = C;
 }
 
 float GameController::BannerNow() { return Ads::BannerVisible() ? Ads::BannerHeight() : 0.0f; }
@@ -394,12 +398,25 @@ void GameController::Clear() {
     if (gameType == GameType::Singleplayer && !mReplay) Store().ClearInProgress();
     mReplay.reset();
     ReturnToMenu();
+    DestroyPieces();
+}
+
+void GameController::DestroyPieces() {
     for (engine::GameObject* container : {mDotsPanel, mSidesPanel, mBoxesPanel}) {
         if (!container) continue;
         for (std::size_t i = container->childCount(); i-- > 0;) engine::Destroy(container->GetChild(i));
     }
     mBoxes.clear();
     mSides.clear();
+    mPiecesRows = mPiecesCols = 0;
+}
+
+bool GameController::PiecesFitBoard() const {
+    const auto sides = static_cast<std::size_t>(sideCount()), boxes = static_cast<std::size_t>(mRows * mCols);
+    const auto dots = static_cast<std::size_t>((mRows + 1) * (mCols + 1));
+    return mPiecesRows == mRows && mPiecesCols == mCols && mSides.size() == sides && mBoxes.size() == boxes && mSidesPanel &&
+           mSidesPanel->childCount() == sides && mBoxesPanel && mBoxesPanel->childCount() == boxes &&
+           (!mDotsPanel || !mDotTemplate || mDotsPanel->childCount() == dots);
 }
 
 bool GameController::TwoOnThisDevice() const {

@@ -234,6 +234,9 @@ private:
     int MovePlayer(std::size_t i) const;
     // Colours every side and box as the board says.
     void Repaint();
+    // The pieces on screen are those of a board of the current size, so a new game can keep them.
+    bool PiecesFitBoard() const;
+    void DestroyPieces();
     // Puts the glow under the last side drawn (or hides it).
     void ShowLastMove();
     void ChooseInitials();
@@ -257,6 +260,7 @@ private:
     int mTallyGames = 0;  // games finished in this match
     std::vector<Box*> mBoxes;
     std::vector<Side*> mSides;
+    int mPiecesRows = 0, mPiecesCols = 0;  // the size the pieces were built for; 0: none
     // How far a side's hit area reaches from its centre, in half-steps between dots.
     float mSideReach = 0;
     engine::AudioSource* mAudio = nullptr;

@@ -34,6 +34,8 @@ void GameUI::Start() { Layout(); }
 void GameUI::Show() {
     // The bar takes its height for this screen before the board is fitted under it.
     Layout();
+    // A new game starts without the last one's hint.
+    ClearHint();
     if (auto* ui = UIController::Instance()) ui->ShowPanel(panel);
     if (engine::GameObject* rp = panel ? panel->Find("ResultPanel") : nullptr) rp->SetActive(false);
     LayoutToolBar();

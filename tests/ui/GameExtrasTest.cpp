@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/DrawList.h"
+#include "engine/SceneRenderer.h"
 #include "engine/SpriteRenderer.h"
 #include "engine/Widgets.h"
 #include "support/GameFixture.h"
+#include "ui/GameUI.h"
 #include "ui/MainMenuUI.h"
 
 namespace quenlit::test {
@@ -67,6 +70,57 @@ TEST_F(GameExtrasTest, TheLastSideGlowsAndClaimedBoxesCarryTheirOwnersInitialUnt
     Seconds(1);
     EXPECT_EQ(gc->initial(0), "Y");
     EXPECT_EQ(gc->initial(1), "A");
+}
+
+// A new game keeps the pieces of a board its size and builds another size anew; either
+// way the screen must look exactly as on a device that starts that game fresh: no colour,
+// initial, glow or hint of the game before.
+TEST_F(GameExtrasTest, ANewGameShowsNoneOfTheLastGamesMarksWhetherItKeepsThePiecesOrNot) {
+    auto settle = [](engine::World& w) {
+        for (int i = 0; i < 60; ++i) {
+            w.Step(1.0f / 60);
+            w.input().NewFrame();
+        }
+        engine::DrawList frame;
+        engine::RenderScene(w, frame);
+        return frame;
+    };
+    Start(3, /*ai=*/true);
+    for (int next : {3, 4}) {
+        SCOPED_TRACE(next);
+        const Side* first = gc->side(0);
+        const std::size_t hints = Events("hint").size();
+        // Box (0,0) (sides 0, 3, 4 and 7) goes to the computer, side 10 glows, then a hint
+        // marks a side on the person's turn, and one side is taken back and drawn again.
+        Draw({0, 3, 4, 7, 10});
+        ASSERT_EQ(gc->currentPlayer, 0);
+        ASSERT_EQ(gc->box(0, 0)->sprite->label, "A");
+        ASSERT_TRUE(Mark()->activeSelf());
+        GameUI::Instance()->Hint();
+        Frames(1);
+        gc->side(1)->OnClick();
+        Seconds(1);
+        ASSERT_TRUE(gc->Undo());
+        GameUI::Instance()->Hint();
+        Frames(1);
+        ASSERT_EQ(Events("hint").size(), hints + 2);
+
+        Start(next, /*ai=*/true);
+        if (next == 3) {
+            EXPECT_EQ(gc->side(0), first) << "the same size keeps its pieces";
+        }
+        EXPECT_EQ(gc->sideCount(), 2 * next * (next + 1));
+        const engine::DrawList shown = settle(world);
+        engine::World fresh("fresh");
+        engine::World::Scope freshScope(fresh);
+        fresh.screen() = world.screen();
+        fresh.SetFixedRate(60);
+        BuildGameScene(fresh, SceneOptions{.sounds = false});
+        ASSERT_TRUE(StartSingleplayerGame(next, true, false));
+        EXPECT_TRUE(settle(fresh) == shown) << "the board looks as one built for this game";
+    }
+    gc->side(0)->OnClick();
+    EXPECT_EQ(gc->moves().size(), 1u) << "the pieces take touches again";
 }
 
 TEST_F(GameExtrasTest, TheMenuOffersContinueOnlyWhileAOneDeviceGameIsSaved) {
