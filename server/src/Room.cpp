@@ -45,6 +45,7 @@ void Room::Tell(const Member& m, std::vector<std::string> record) {
 
 void Room::Join(std::shared_ptr<Session> session, std::int64_t account, std::string name, Joined done) {
     asio::post(mStrand, [self = shared_from_this(), session, account, name = std::move(name), done = std::move(done)]() mutable {
+        std::lock_guard<std::mutex> lock(self->mMutex);
         if (!self->mHost.empty()) {
             // A stand-in asks the host, and admits the member when the answer comes.
             if (self->mState == State::Closed) return done(std::nullopt);
@@ -59,6 +60,7 @@ void Room::Join(std::shared_ptr<Session> session, std::int64_t account, std::str
 
 void Room::JoinFrom(std::string node, std::int64_t account, std::string name, std::string tag) {
     asio::post(mStrand, [self = shared_from_this(), node = std::move(node), account, name = std::move(name), tag = std::move(tag)]() {
+        std::lock_guard<std::mutex> lock(self->mMutex);
         self->Admit(Member{Participant{{}, name, account}, {}, node}, [self, node, tag](std::optional<Participant> who) {
             if (Bus* bus = self->mService.bus()) bus->Send(node, {"J", self->mId, tag, who ? who->Json().dump() : ""});
         });
@@ -79,14 +81,17 @@ void Room::Admit(Member member, Joined done) {
 }
 
 void Room::JoinAnswered(std::string tag, std::optional<Participant> who) {
-    asio::post(mStrand, [self = shared_from_this(), tag = std::move(tag), who = std::move(who)]() {
-        auto it = self->mPending.find(tag);
-        if (it == self->mPending.end()) return;
-        Pending pending = std::move(it->second);
-        self->mPending.erase(it);
-        if (who) self->mMembers.push_back(Member{*who, pending.session, {}});
-        pending.done(who);
-    });
+    // At once, like what the host says next: its progress and connect notes find the member.
+    Pending pending;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto it = mPending.find(tag);
+        if (it == mPending.end()) return;
+        pending = std::move(it->second);
+        mPending.erase(it);
+        if (who) mMembers.push_back(Member{*who, pending.session, {}});
+    }
+    pending.done(who);
 }
 
 void Room::Progress() {
@@ -118,6 +123,7 @@ void Room::Connect() {
 
 void Room::Leave(std::string participantId) {
     asio::post(mStrand, [self = shared_from_this(), participantId = std::move(participantId)]() {
+        std::lock_guard<std::mutex> lock(self->mMutex);
         if (self->mHost.empty()) return self->Remove(participantId);
         std::erase_if(self->mMembers, [&](const Member& m) { return m.who.id == participantId; });
         if (Bus* bus = self->mService.bus()) bus->Send(self->mHost, {"L", self->mId, participantId});
@@ -144,6 +150,7 @@ void Room::Remove(const std::string& participantId) {
 
 void Room::Fail(std::string reason) {
     asio::post(mStrand, [self = shared_from_this(), reason = std::move(reason)]() {
+        std::lock_guard<std::mutex> lock(self->mMutex);
         if (self->mState != State::Gathering) return;
         for (const Member& m : self->mMembers) {
             if (!m.node.empty()) self->Tell(m, {"Y", self->mId, m.who.id, reason});
@@ -156,6 +163,7 @@ void Room::Fail(std::string reason) {
 
 void Room::ExpireAfter(std::chrono::seconds ttl) {
     asio::post(mStrand, [self = shared_from_this(), ttl]() {
+        std::lock_guard<std::mutex> lock(self->mMutex);  // a node going closes rooms from the bus's threads
         self->mExpiry.expires_after(ttl);
         // A weak hold: a room that closed early need not wait for its timer to go.
         self->mExpiry.async_wait([weak = std::weak_ptr<Room>(self)](const boost::system::error_code& ec) {
@@ -165,7 +173,7 @@ void Room::ExpireAfter(std::chrono::seconds ttl) {
     });
 }
 
-void Room::Relay(std::string from, std::vector<std::string> to, std::shared_ptr<const std::string> note, bool reliable) {
+void Room::Relay(const std::string& from, std::vector<std::string> to, std::shared_ptr<const std::string> note, bool reliable) {
     if (!mHost.empty()) {
         // Straight onto the link to the host: the sender's session calls in order, the link keeps it.
         std::string list;
@@ -173,87 +181,89 @@ void Room::Relay(std::string from, std::vector<std::string> to, std::shared_ptr<
             if (!list.empty()) list += ',';
             list += p;
         }
-        if (Bus* bus = mService.bus()) bus->Send(mHost, {"R", mId, from, list, reliable ? "1" : "0", *note});
+        if (Bus* bus = mService.bus()) bus->Send(mHost, {"R", mId, from, std::move(list), reliable ? "1" : "0", *note});
         return;
     }
-    asio::post(mStrand, [self = shared_from_this(), from = std::move(from), to = std::move(to), note = std::move(note), reliable]() {
-        // Only a member speaks here: one let go with its node may still have words on the way.
-        if (self->mState != State::Connected ||
-            std::none_of(self->mMembers.begin(), self->mMembers.end(), [&](const Member& m) { return m.who.id == from; }))
-            return;
-        for (const Member& m : self->mMembers) {
-            if (m.who.id == from) continue;
-            if (!to.empty() && std::find(to.begin(), to.end(), m.who.id) == to.end()) continue;
-            if (!m.node.empty()) self->Tell(m, {"N", self->mId, m.who.id, reliable ? "1" : "0", *note});
-            else if (auto s = m.session.lock()) s->RoomNote(self, note, reliable);
-        }
-    });
+    // On the sender's thread: each recipient's session is posted to once, in the sender's order.
+    std::lock_guard<std::mutex> lock(mMutex);
+    // Only a member speaks here: one let go with its node may still have words on the way.
+    if (mState != State::Connected || std::none_of(mMembers.begin(), mMembers.end(), [&](const Member& m) { return m.who.id == from; }))
+        return;
+    for (const Member& m : mMembers) {
+        if (m.who.id == from) continue;
+        if (!to.empty() && std::find(to.begin(), to.end(), m.who.id) == to.end()) continue;
+        if (!m.node.empty()) Tell(m, {"N", mId, m.who.id, reliable ? "1" : "0", *note});
+        else if (auto s = m.session.lock()) s->RoomNote(shared_from_this(), note, reliable);
+    }
 }
 
-void Room::FromHost(std::vector<std::string> fields) {
-    asio::post(mStrand, [self = shared_from_this(), f = std::move(fields)]() {
-        if (f.size() < 4 || self->mState == State::Closed) return;
-        auto it = std::find_if(self->mMembers.begin(), self->mMembers.end(), [&](const Member& m) { return m.who.id == f[2]; });
-        if (it == self->mMembers.end()) return;
-        std::shared_ptr<Session> s = it->session.lock();
-        const std::string& kind = f[0];
-        if (kind == "N") {
-            if (s && f.size() == 5) s->RoomNote(self, std::make_shared<const std::string>(f[4]), f[3] == "1");
-        } else if (kind == "P" && f.size() == 5) {
-            self->mKnown = json::parse(f[3], nullptr, false);
-            if (s) s->RoomProgress(self, self->mKnown, std::make_shared<const std::string>(f[4]));
-        } else if (kind == "C" && f.size() == 6) {
-            std::optional<Participant> me = Participant::FromJson(json::parse(f[3], nullptr, false));
-            self->mKnown = json::parse(f[4], nullptr, false);
-            json peers = json::parse(f[5], nullptr, false);
-            std::vector<std::string> ids;
-            if (peers.is_array())
-                for (const json& p : peers)
-                    if (p.is_string()) ids.push_back(p.get<std::string>());
-            if (s && me) s->RoomConnected(self, *me, self->mKnown, ids);
-        } else if (kind == "X") {
-            std::optional<Participant> gone = Participant::FromJson(json::parse(f[3], nullptr, false));
-            if (!gone) return;
-            if (self->mKnown.is_array())
-                for (std::size_t i = 0; i < self->mKnown.size(); ++i)
-                    if (self->mKnown[i].value("id", "") == gone->id) {
-                        self->mKnown.erase(i);
-                        break;
-                    }
-            if (s) s->PeerLeft(self, *gone);
-        } else if (kind == "Y") {
-            self->mMembers.erase(it);
-            if (s) s->RoomFailed(self, f[3]);
-        }
-    });
+void Room::FromHost(const std::vector<std::string_view>& f) {
+    // On the bus's receiving thread, in the host's order.
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (f.size() < 4 || mState == State::Closed) return;
+    auto it = std::find_if(mMembers.begin(), mMembers.end(), [&](const Member& m) { return m.who.id == f[2]; });
+    if (it == mMembers.end()) return;
+    std::shared_ptr<Session> s = it->session.lock();
+    std::string_view kind = f[0];
+    if (kind == "N") {
+        if (s && f.size() == 5) s->RoomNote(shared_from_this(), std::make_shared<const std::string>(f[4]), f[3] == "1");
+    } else if (kind == "P" && f.size() == 5) {
+        mKnown = json::parse(f[3], nullptr, false);
+        if (s) s->RoomProgress(shared_from_this(), mKnown, std::make_shared<const std::string>(f[4]));
+    } else if (kind == "C" && f.size() == 6) {
+        std::optional<Participant> me = Participant::FromJson(json::parse(f[3], nullptr, false));
+        mKnown = json::parse(f[4], nullptr, false);
+        json peers = json::parse(f[5], nullptr, false);
+        std::vector<std::string> ids;
+        if (peers.is_array())
+            for (const json& p : peers)
+                if (p.is_string()) ids.push_back(p.get<std::string>());
+        if (s && me) s->RoomConnected(shared_from_this(), *me, mKnown, ids);
+    } else if (kind == "X") {
+        std::optional<Participant> gone = Participant::FromJson(json::parse(f[3], nullptr, false));
+        if (!gone) return;
+        if (mKnown.is_array())
+            for (std::size_t i = 0; i < mKnown.size(); ++i)
+                if (mKnown[i].value("id", "") == gone->id) {
+                    mKnown.erase(i);
+                    break;
+                }
+        if (s) s->PeerLeft(shared_from_this(), *gone);
+    } else if (kind == "Y") {
+        mMembers.erase(it);
+        if (s) s->RoomFailed(shared_from_this(), std::string(f[3]));
+    }
 }
 
-void Room::NodeGone(std::string node) {
-    asio::post(mStrand, [self = shared_from_this(), node = std::move(node)]() {
-        auto lost = [&node](const std::string& n) { return node == Bus::kEveryNode ? !n.empty() : n == node; };
-        if (self->mHost.empty()) {
+void Room::NodeGone(const std::string& node) {
+    // At once, as the bus says it: what that node sent after this must find it gone.
+    auto lost = [&node](const std::string& n) { return node == Bus::kEveryNode ? !n.empty() : n == node; };
+    std::map<std::string, Pending> pending;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mHost.empty()) {
             std::vector<std::string> gone;
-            for (const Member& m : self->mMembers)
+            for (const Member& m : mMembers)
                 if (lost(m.node)) gone.push_back(m.who.id);
-            for (const std::string& id : gone) self->Remove(id);
+            for (const std::string& id : gone) Remove(id);
             return;
         }
-        if (!lost(self->mHost) || self->mState == State::Closed) return;
+        if (!lost(mHost) || mState == State::Closed) return;
         // The room itself is gone: every peer is, as far as our members can tell.
-        self->mState = State::Closed;
-        for (auto& [tag, pending] : self->mPending) pending.done(std::nullopt);
-        self->mPending.clear();
-        for (const Member& m : self->mMembers) {
+        mState = State::Closed;
+        pending.swap(mPending);
+        for (const Member& m : mMembers) {
             auto s = m.session.lock();
-            if (!s || !self->mKnown.is_array()) continue;
-            for (const json& p : self->mKnown) {
+            if (!s || !mKnown.is_array()) continue;
+            for (const json& p : mKnown) {
                 std::optional<Participant> other = Participant::FromJson(p);
                 if (!other || other->id == m.who.id) continue;
-                bool ours = std::any_of(self->mMembers.begin(), self->mMembers.end(), [&](const Member& x) { return x.who.id == other->id; });
-                if (!ours) s->PeerLeft(self, *other);
+                bool ours = std::any_of(mMembers.begin(), mMembers.end(), [&](const Member& x) { return x.who.id == other->id; });
+                if (!ours) s->PeerLeft(shared_from_this(), *other);
             }
         }
-    });
+    }
+    for (auto& [tag, p] : pending) p.done(std::nullopt);
 }
 
 void Room::Close(const std::string& reason) {

@@ -1,7 +1,11 @@
 // One real-time room: who is in it (in join order), whether it is still gathering or
-// connected, and the fan-out of messages. Everything runs on the room's own strand; the
-// room reaches its members only by posting to their sessions, so a message from one sender
-// reaches each recipient in the order it was sent.
+// connected, and the fan-out of messages. Its state sits behind one mutex. Joins, leaves and
+// the rest run later on the room's own strand; a relayed message (the hot path), what a host
+// tells its stand-ins and a node going run at once on the caller's thread: that saves a
+// thread hop per message and keeps them in the order the bus brought them. The room reaches
+// its members only by posting to their sessions, and one sender's relays come from one
+// thread in order, so a message from one sender reaches each recipient in the order it was
+// sent, after everything the room told that recipient before.
 // In a cluster a room lives on one node, its host; a member on another node is reached over
 // the bus, and that node keeps a stand-in of the room (same id, `host` set) holding its own
 // members: sessions talk to the stand-in as to any room, and it forwards to the host. Both
@@ -15,9 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,19 +60,21 @@ public:
     // nothing when the room no longer takes anyone.
     void Join(std::shared_ptr<Session> session, std::int64_t account, std::string name, Joined done);
     void Leave(std::string participantId);
-    void Relay(std::string from, std::vector<std::string> to, std::shared_ptr<const std::string> note, bool reliable);
+    // Runs at once (see above).
+    void Relay(const std::string& from, std::vector<std::string> to, std::shared_ptr<const std::string> note, bool reliable);
     // A gathering room gives up: an invitation was declined or expired.
     void Fail(std::string reason);
     void ExpireAfter(std::chrono::seconds ttl);
 
     // From the bus, on a host: a player on `node` asks to join; the answer goes back by `tag`.
     void JoinFrom(std::string node, std::int64_t account, std::string name, std::string tag);
-    // From the bus, on a stand-in: the host's answer to a join, and what it tells one member.
+    // From the bus, on a stand-in: the host's answer to a join, and what it tells one member;
+    // both at once, on the bus's receiving thread.
     void JoinAnswered(std::string tag, std::optional<Participant> who);
-    void FromHost(std::vector<std::string> fields);
+    void FromHost(const std::vector<std::string_view>& fields);
     // A node stopped or its link lost messages (Bus::kEveryNode: every other node): its members
-    // leave a hosted room; a stand-in of its room loses every peer.
-    void NodeGone(std::string node);
+    // leave a hosted room; a stand-in of its room loses every peer. At once, on the caller's thread.
+    void NodeGone(const std::string& node);
 
 private:
     struct Member {
@@ -91,6 +99,9 @@ private:
 
     Service& mService;
     boost::asio::strand<boost::asio::any_io_executor> mStrand;
+    // Guards everything below, the expiry timer too. Under it the room only posts to sessions,
+    // writes to the bus or tells the service it closed, none of which comes back into a room.
+    std::mutex mMutex;
     std::string mId;
     Kind mKind;
     int mCapacity;

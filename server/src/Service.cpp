@@ -423,7 +423,7 @@ void Service::OnRecord(const std::string& from, const std::vector<std::string_vi
     } else if (kind == "F") {  // room, reason
         if (auto room = FindRoom(field(1))) room->Fail(field(2));
     } else if (kind == "N" || kind == "P" || kind == "C" || kind == "X" || kind == "Y") {  // to a member of our stand-in
-        if (auto room = FindRoom(field(1))) room->FromHost(std::vector<std::string>(f.begin(), f.end()));
+        if (auto room = FindRoom(field(1))) room->FromHost(f);
     } else if (kind == "D") {  // account, notification
         if (auto s = SessionOf(number(1)); s && f.size() == 3) s->Deliver(std::make_shared<const std::string>(f[2]));
     } else if (kind == "E") {  // account: signed in on another node, which holds the presence now
