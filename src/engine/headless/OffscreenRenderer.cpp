@@ -42,7 +42,8 @@ bool OffscreenRenderer::Prepare(int width, int height) {
 bool OffscreenRenderer::Render(World& world) {
     if (!Prepare(world.screen().width, world.screen().height)) return false;
     RenderScene(world, *mPainter);
-    // The renderer batches; the surface holds the picture only after a flush.
+    // The painter and the renderer both batch; the surface holds the picture only after both flush.
+    mPainter->Flush();
     SDL_RenderFlush(mRenderer.get());
     return true;
 }

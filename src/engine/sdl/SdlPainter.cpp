@@ -24,6 +24,9 @@ constexpr int MAX_SEGMENT_PX = 8192;
 constexpr std::size_t MAX_TEXT_BYTES = 64 * 1024;
 // Larger discs are filled by spans instead of kept as textures.
 constexpr int MAX_DISC_PX = 1024;
+// Rounded rectangles up to this size (the board's sides and boxes) are one sprite each
+// when draws are queued: one rectangle of geometry instead of up to seven.
+constexpr int MAX_ROUNDED_SPRITE_PX = 128;
 
 // The font files are read once per process and shared by every painter; each painter
 // opens its own sizes from these bytes.
@@ -83,6 +86,15 @@ std::size_t Utf8Floor(const std::string& s, std::size_t n) {
     return n;
 }
 
+// A disc of diameter d as white with its coverage in alpha: tinting at draw time gives every
+// colour from one sprite. Coverage from the distance to the edge is smooth enough at these sizes.
+Uint32 DiscTexel(int d, int x, int y) {
+    const float rad = Narrow<float>(d) / 2.0f;
+    const float dx = Narrow<float>(x) + 0.5f - rad, dy = Narrow<float>(y) + 0.5f - rad;
+    const float cover = std::clamp(rad + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+    return (Uint32(Byte(cover)) << 24) | 0x00FFFFFFu;
+}
+
 std::string FontKey(int size, bool bold) { return std::to_string(size) + (bold ? "b" : "r"); }
 
 }  // namespace
@@ -125,8 +137,16 @@ void SdlPainter::Empty(Cache<V>& c) {
 
 // ---- SdlPainter
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer) : mRenderer(renderer) {
+SdlPainter::SdlPainter(SDL_Renderer* renderer) : SdlPainter(renderer, Options{Options::Batch::Auto, 1024, 2048}) {}
+
+SdlPainter::SdlPainter(SDL_Renderer* renderer, const Options& options) : mRenderer(renderer), mOptions(options) {
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
+    mOptions.atlasPx = std::clamp(mOptions.atlasPx, 16, 4096);
+    mOptions.atlasMaxPx = std::clamp(mOptions.atlasMaxPx, mOptions.atlasPx, 4096);
+    SDL_RendererInfo info{};
+    bool software = SDL_GetRendererInfo(mRenderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // A software renderer turns geometry back into one blit per rectangle, only slower.
+    mBatch = mOptions.batch == Options::Batch::On || (mOptions.batch == Options::Batch::Auto && !software);
     if (!Fonts().ok()) return;
     if (TTF_Init() != 0) {
         static bool told = false;
@@ -139,17 +159,25 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer) : mRenderer(renderer) {
 
 SdlPainter::~SdlPainter() {
     // Fonts must close before SDL_ttf shuts down; textures go with the renderer's owner.
-    Empty(mTexts);
-    Empty(mDiscs);
-    Empty(mPictures);
+    DropTextures();
     Empty(mFonts);
     if (mTtfInit) TTF_Quit();
 }
 
 void SdlPainter::DropTextures() {
-    Empty(mTexts);
-    Empty(mDiscs);
-    Empty(mPictures);
+    mVertices.clear();
+    mIndices.clear();
+    Empty(mSprites);
+    mAtlas = Atlas{};
+}
+
+void SdlPainter::Flush() {
+    if (mIndices.empty()) return;
+    SDL_RenderGeometry(mRenderer, mBatchTexture, mVertices.data(), Narrow<int>(mVertices.size()), mIndices.data(),
+                       Narrow<int>(mIndices.size()));
+    ++mStats.batches;
+    mVertices.clear();
+    mIndices.clear();
 }
 
 void SdlPainter::Clear(Color c) {
@@ -158,12 +186,56 @@ void SdlPainter::Clear(Color c) {
     SDL_RenderClear(mRenderer);
 }
 
-void SdlPainter::FillPixels(int x, int y, int w, int h, Color c) {
-    if (w <= 0 || h <= 0 || mClipEmpty) return;
-    SDL_SetRenderDrawColor(mRenderer, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-    SDL_Rect r{x, y, w, h};
-    SDL_RenderFillRect(mRenderer, &r);
+void SdlPainter::Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c, bool blend) {
+    if (mClipEmpty || dst.w <= 0 || dst.h <= 0) return;
+    if (!mBatch) {
+        if (!sprite) {
+            SDL_SetRenderDrawColor(mRenderer, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+            SDL_RenderFillRect(mRenderer, &dst);
+            return;
+        }
+        SDL_Texture* t = sprite->texture;
+        SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
+        SDL_SetTextureAlphaMod(t, Byte(c.a));
+        SDL_RenderCopy(mRenderer, t, &src, &dst);
+        return;
+    }
+    // Fills sample the atlas's white patch, so they join the sprites' batch. Blending an
+    // opaque picture gives what copying it would.
+    if (!sprite && !mAtlas.texture) MakeAtlas(mOptions.atlasPx);
+    SDL_Texture* t = sprite ? sprite->texture : mAtlas.texture.get();
+    if (t != mBatchTexture) {
+        Flush();
+        mBatchTexture = t;
+    }
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    if (sprite) {
+        // Whole texels over whole pixels, so each pixel samples its texel's middle.
+        const float tw = Narrow<float>(sprite->texW), th = Narrow<float>(sprite->texH);
+        u0 = Narrow<float>(src.x) / tw, v0 = Narrow<float>(src.y) / th;
+        u1 = Narrow<float>(src.x + src.w) / tw, v1 = Narrow<float>(src.y + src.h) / th;
+    } else if (t) {
+        const float size = Narrow<float>(mAtlas.size);
+        u0 = u1 = (Narrow<float>(mAtlas.white.x) + Narrow<float>(mAtlas.white.w) / 2) / size;
+        v0 = v1 = (Narrow<float>(mAtlas.white.y) + Narrow<float>(mAtlas.white.h) / 2) / size;
+    }
+    const SDL_Color colour{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+    const float x0 = Narrow<float>(dst.x), y0 = Narrow<float>(dst.y);
+    const float x1 = Narrow<float>(dst.x + dst.w), y1 = Narrow<float>(dst.y + dst.h);
+    const std::size_t v = mVertices.size(), i = mIndices.size();
+    mVertices.resize(v + 4);
+    mVertices[v] = {{x0, y0}, colour, {u0, v0}};
+    mVertices[v + 1] = {{x1, y0}, colour, {u1, v0}};
+    mVertices[v + 2] = {{x1, y1}, colour, {u1, v1}};
+    mVertices[v + 3] = {{x0, y1}, colour, {u0, v1}};
+    const int first = Narrow<int>(v);
+    mIndices.resize(i + 6);
+    const int corners[6] = {0, 1, 2, 0, 2, 3};
+    for (std::size_t k = 0; k < 6; ++k) mIndices[i + k] = first + corners[k];
 }
+
+void SdlPainter::FillPixels(int x, int y, int w, int h, Color c) { Draw(nullptr, {}, {x, y, w, h}, c); }
 
 void SdlPainter::FillRect(Rect r, Color c) {
     // Edges snap to whole pixels so that touching rectangles neither gap nor overlap.
@@ -171,16 +243,8 @@ void SdlPainter::FillRect(Rect r, Color c) {
     FillPixels(x0, y0, x1 - x0, y1 - y0, c);
 }
 
-void SdlPainter::Tint(SDL_Texture* t, Color c) {
-    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
-    SDL_SetTextureAlphaMod(t, Byte(c.a));
-}
-
-void SdlPainter::CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst) {
-    if (!mClipEmpty) SDL_RenderCopy(mRenderer, t, &src, &dst);
-}
-
 void SdlPainter::SetClip(Rect r) {
+    Flush();
     int x0 = Px(r.x), y0 = Px(r.y), x1 = Px(r.x + r.w), y1 = Px(r.y + r.h);
     // An empty clip means nothing shows: skip the drawing rather than rely on every SDL
     // renderer reading an empty rectangle the same way.
@@ -191,14 +255,137 @@ void SdlPainter::SetClip(Rect r) {
 }
 
 void SdlPainter::ClearClip() {
+    Flush();
     mClipEmpty = false;
     SDL_RenderSetClipRect(mRenderer, nullptr);
 }
 
-const SdlPainter::Picture* SdlPainter::PictureTexture(const PixelImage& image, int w, int h) {
-    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&image)) + "@" + std::to_string(w) + "x" + std::to_string(h);
+// ---- Atlas
+
+bool SdlPainter::MakeAtlas(int size) {
+    Flush();
+    EmptyAtlas();
+    mAtlas = Atlas{};
+    // Static: only the rectangles sprites land on are ever written, the rest costs no memory.
+    TexturePtr tex(SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size));
+    if (!tex) return false;
+    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
+    mAtlas.texture = std::move(tex);
+    mAtlas.size = size;
+    // The white patch comes first; big enough that sampling its middle never reads a border.
+    constexpr int WHITE = 4;
+    std::vector<Uint32> white(WHITE * WHITE, 0xFFFFFFFFu);
+    SDL_Rect at{};
+    if (!AtlasSpot(WHITE, WHITE, at) || SDL_UpdateTexture(mAtlas.texture.get(), &at, white.data(), WHITE * 4) != 0) {
+        mAtlas = Atlas{};
+        return false;
+    }
+    mAtlas.white = at;
+    return true;
+}
+
+void SdlPainter::EmptyAtlas() {
+    // Sprites on the atlas go with it; those with their own textures stay.
+    for (auto it = mSprites.order.begin(); it != mSprites.order.end();) {
+        if (it->value.own) {
+            ++it;
+            continue;
+        }
+        mSprites.cost -= it->cost;
+        mSprites.index.erase(it->key);
+        it = mSprites.order.erase(it);
+    }
+    mAtlas.shelves.clear();
+    mAtlas.bottom = 0;
+    // The white patch stays where it is, in the upper left corner.
+    if (mAtlas.white.w > 0) {
+        mAtlas.shelves.push_back({0, mAtlas.white.h, mAtlas.white.w});
+        mAtlas.bottom = mAtlas.white.h;
+    }
+}
+
+bool SdlPainter::AtlasSpot(int w, int h, SDL_Rect& out) {
+    if (!mAtlas.texture || w > mAtlas.size || h > mAtlas.size) return false;
+    // Shelves: the lowest one that takes the height without wasting half of itself, else a new one.
+    Atlas::Shelf* best = nullptr;
+    for (Atlas::Shelf& s : mAtlas.shelves)
+        if (s.h >= h && 2 * h >= s.h && s.x + w <= mAtlas.size && (!best || s.h < best->h)) best = &s;
+    if (!best) {
+        if (mAtlas.bottom + h > mAtlas.size) return false;
+        mAtlas.shelves.push_back({mAtlas.bottom, h, 0});
+        mAtlas.bottom += h;
+        best = &mAtlas.shelves.back();
+    }
+    out = {best->x, best->y, w, h};
+    best->x += w;
+    return true;
+}
+
+bool SdlPainter::Upload(SDL_Surface* surface, SDL_Rect at) {
+    // With a clear pixel all round, so no neighbour ever shows at a sprite's edge.
+    const int w = surface->w + 2, h = surface->h + 2;
+    mStaging.assign(std::size_t(w) * std::size_t(h), 0u);
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        std::copy(row, row + surface->w, mStaging.begin() + std::ptrdiff_t(y + 1) * w + 1);
+    }
+    SDL_Rect outer{at.x - 1, at.y - 1, w, h};
+    return SDL_UpdateTexture(mAtlas.texture.get(), &outer, mStaging.data(), w * 4) == 0;
+}
+
+const SdlPainter::Sprite* SdlPainter::Store(const std::string& key, SDL_Surface* surface, std::uint64_t fingerprint, bool opaque) {
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return nullptr;
+    Sprite s;
+    s.fingerprint = fingerprint;
+    s.opaque = opaque;
+    std::size_t cost = 0;
+    const int w = surface->w + 2, h = surface->h + 2;
+    // Only what fits a fresh atlas goes there, so a full one is emptied at most once per sprite.
+    bool fits = w <= mOptions.atlasPx && h <= mOptions.atlasPx;
+    SDL_Rect at{};
+    if (fits && !mAtlas.texture) MakeAtlas(mOptions.atlasPx);
+    if (fits && mAtlas.texture && !AtlasSpot(w, h, at)) {
+        ++mStats.atlasResets;
+        // Queued draws still read the old contents: they go out before it is reused.
+        if (mAtlas.size < mOptions.atlasMaxPx)
+            MakeAtlas(mAtlas.size * 2);
+        else {
+            Flush();
+            EmptyAtlas();
+        }
+        if (!AtlasSpot(w, h, at)) at = {};
+    }
+    if (at.w > 0 && Upload(surface, {at.x + 1, at.y + 1, surface->w, surface->h})) {
+        s.texture = mAtlas.texture.get();
+        s.src = {at.x + 1, at.y + 1, surface->w, surface->h};
+        s.texW = s.texH = mAtlas.size;
+    } else {
+        s.own.reset(SDL_CreateTextureFromSurface(mRenderer, surface));
+        if (!s.own) return nullptr;
+        SDL_SetTextureBlendMode(s.own.get(), SDL_BLENDMODE_BLEND);
+        s.texture = s.own.get();
+        s.src = {0, 0, surface->w, surface->h};
+        s.texW = surface->w;
+        s.texH = surface->h;
+        cost = std::size_t(surface->w) * std::size_t(surface->h) * 4;
+    }
+    // Making room may destroy a texture of its own that the queued draws use.
+    if (mBatchTexture != mAtlas.texture.get()) Flush();
+    return &Insert(mSprites, key, std::move(s), cost);
+}
+
+// ---- Shapes and pictures
+
+const SdlPainter::Sprite* SdlPainter::PictureSprite(const PixelImage& image, int w, int h) {
+    // Keys start with the kind of sprite, so a text never meets a picture's key.
+    std::string key(1, 'p');
+    key += std::to_string(reinterpret_cast<std::uintptr_t>(&image));
+    key += '@';
+    key += std::to_string(w);
+    key += 'x';
+    key += std::to_string(h);
     std::uint64_t fingerprint = DrawList::Fingerprint(image);
-    if (Picture* p = Find(mPictures, key); p && p->fingerprint == fingerprint) return p;
+    if (Sprite* p = Find(mSprites, key); p && p->fingerprint == fingerprint) return p;
     // RGBA32 names the byte order in memory, which is how PixelImage keeps its pixels.
     using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
     SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height, 32,
@@ -211,13 +398,12 @@ const SdlPainter::Picture* SdlPainter::PictureTexture(const PixelImage& image, i
     if (same ? SDL_BlitSurface(source.get(), nullptr, sized.get(), nullptr) != 0
              : SDL_SoftStretchLinear(source.get(), nullptr, sized.get(), nullptr) != 0)
         return nullptr;
-    TexturePtr tex(SDL_CreateTextureFromSurface(mRenderer, sized.get()));
-    if (!tex) return nullptr;
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(sized.get(), SDL_PIXELFORMAT_ARGB8888, 0), &SDL_FreeSurface);
     bool opaque = true;
     for (std::size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
-    ++mStats.pictures;
-    std::size_t cost = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    return &Insert(mPictures, key, Picture{std::move(tex), fingerprint, opaque}, cost);
+    const Sprite* sprite = Store(key, argb.get(), fingerprint, opaque);
+    if (sprite) ++mStats.pictures;
+    return sprite;
 }
 
 void SdlPainter::DrawPixels(Rect r, const PixelImage& image, Color tint) {
@@ -227,37 +413,50 @@ void SdlPainter::DrawPixels(Rect r, const PixelImage& image, Color tint) {
     int x0 = Px(r.x), y0 = Px(r.y), x1 = Px(r.x + r.w), y1 = Px(r.y + r.h);
     if (x1 <= x0 || y1 <= y0) return;
     const int w = x1 - x0, h = y1 - y0;
-    const Picture* picture = PictureTexture(image, w, h);
+    const Sprite* picture = PictureSprite(image, w, h);
     if (!picture) return;
-    SDL_Texture* t = picture->texture.get();
-    bool blend = !picture->opaque || tint.a < 1;
-    SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    Tint(t, tint);
-    CopyTexture(t, {0, 0, w, h}, {x0, y0, w, h});
+    Draw(picture, picture->src, {x0, y0, w, h}, tint, !picture->opaque || tint.a < 1);
 }
 
 const SdlPainter::Sprite* SdlPainter::Disc(int d) {
-    std::string key = std::to_string(d);
-    if (Sprite* s = Find(mDiscs, key)) return s;
+    std::string key(1, 'd');
+    key += std::to_string(d);
+    if (Sprite* s = Find(mSprites, key)) return s;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
         SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface);
     if (!surf) return nullptr;
-    // White with coverage in alpha; tinting at draw time gives every colour from one texture.
-    // Coverage from the distance to the edge is smooth enough at these sizes.
-    float rad = Narrow<float>(d) / 2.0f;
     for (int y = 0; y < d; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + y * surf->pitch);
-        for (int x = 0; x < d; ++x) {
-            float dx = Narrow<float>(x) + 0.5f - rad, dy = Narrow<float>(y) + 0.5f - rad;
-            float cover = std::clamp(rad + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-            row[x] = (Uint32(Byte(cover)) << 24) | 0x00FFFFFFu;
+        for (int x = 0; x < d; ++x) row[x] = DiscTexel(d, x, y);
+    }
+    const Sprite* sprite = Store(key, surf.get(), 0, false);
+    if (sprite) ++mStats.discs;
+    return sprite;
+}
+
+const SdlPainter::Sprite* SdlPainter::RoundedSprite(int w, int h, int rad) {
+    std::string key(1, 'r');
+    key += std::to_string(w);
+    key += 'x';
+    key += std::to_string(h);
+    key += '/';
+    key += std::to_string(rad);
+    if (Sprite* s = Find(mSprites, key)) return s;
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
+        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface);
+    if (!surf) return nullptr;
+    // The same texels the corners and rectangles of FillRoundedRect would put there.
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + y * surf->pitch);
+        const int dy = y < rad ? y : y >= h - rad ? y - (h - 2 * rad) : -1;
+        for (int x = 0; x < w; ++x) {
+            const int dx = x < rad ? x : x >= w - rad ? x - (w - 2 * rad) : -1;
+            row[x] = dx >= 0 && dy >= 0 ? DiscTexel(2 * rad, dx, dy) : 0xFFFFFFFFu;
         }
     }
-    TexturePtr tex(SDL_CreateTextureFromSurface(mRenderer, surf.get()));
-    if (!tex) return nullptr;
-    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-    ++mStats.discs;
-    return &Insert(mDiscs, key, Sprite{std::move(tex), d, d}, std::size_t(d) * d * 4);
+    const Sprite* sprite = Store(key, surf.get(), 0, false);
+    if (sprite) ++mStats.discs;
+    return sprite;
 }
 
 void SdlPainter::FillSpans(Vec2 centre, float radius, Color c) {
@@ -280,8 +479,7 @@ void SdlPainter::FillCircle(Vec2 centre, float radius, Color c) {
     if (d > MAX_DISC_PX) return FillSpans(centre, radius, c);
     const Sprite* disc = Disc(d);
     if (!disc) return FillSpans(centre, radius, c);
-    Tint(disc->texture.get(), c);
-    CopyTexture(disc->texture.get(), {0, 0, d, d}, {Px(centre.x - Narrow<float>(d) / 2.0f), Px(centre.y - Narrow<float>(d) / 2.0f), d, d});
+    Draw(disc, disc->src, {Px(centre.x - Narrow<float>(d) / 2.0f), Px(centre.y - Narrow<float>(d) / 2.0f), d, d}, c);
 }
 
 void SdlPainter::FillRoundedRect(Rect r, float radius, Color c) {
@@ -289,30 +487,32 @@ void SdlPainter::FillRoundedRect(Rect r, float radius, Color c) {
     int w = x1 - x0, h = y1 - y0;
     if (w <= 0 || h <= 0) return;
     int rad = std::min({radius > 0 ? Px(radius) : 0, w / 2, h / 2, MAX_DISC_PX / 2});
+    if (rad >= 1 && mBatch && w <= MAX_ROUNDED_SPRITE_PX && h <= MAX_ROUNDED_SPRITE_PX)
+        if (const Sprite* whole = RoundedSprite(w, h, rad)) return Draw(whole, whole->src, {x0, y0, w, h}, c);
     const Sprite* disc = rad >= 1 ? Disc(2 * rad) : nullptr;
     if (!disc) return FillPixels(x0, y0, w, h, c);
-    // Four disc quarters for the corners and three rectangles that do not overlap them,
-    // so a translucent colour is even all over.
-    SDL_Texture* t = disc->texture.get();
-    Tint(t, c);
+    // Parts of the disc sprite, from its upper left corner.
+    auto part = [&](int x, int y, int pw, int ph) { return SDL_Rect{disc->src.x + x, disc->src.y + y, pw, ph}; };
     // An opaque pill (the board's sides) is two half discs and one rectangle: three draws
-    // instead of seven, which is what a software-rendered frame pays for.
+    // instead of seven.
     if (c.a >= 1.0f && (2 * rad == h || 2 * rad == w)) {
         if (2 * rad == h) {
-            CopyTexture(t, {0, 0, rad, 2 * rad}, {x0, y0, rad, h});
-            CopyTexture(t, {rad, 0, rad, 2 * rad}, {x1 - rad, y0, rad, h});
+            Draw(disc, part(0, 0, rad, 2 * rad), {x0, y0, rad, h}, c);
+            Draw(disc, part(rad, 0, rad, 2 * rad), {x1 - rad, y0, rad, h}, c);
             FillPixels(x0 + rad, y0, w - 2 * rad, h, c);
         } else {
-            CopyTexture(t, {0, 0, 2 * rad, rad}, {x0, y0, w, rad});
-            CopyTexture(t, {0, rad, 2 * rad, rad}, {x0, y1 - rad, w, rad});
+            Draw(disc, part(0, 0, 2 * rad, rad), {x0, y0, w, rad}, c);
+            Draw(disc, part(0, rad, 2 * rad, rad), {x0, y1 - rad, w, rad}, c);
             FillPixels(x0, y0 + rad, w, h - 2 * rad, c);
         }
         return;
     }
-    CopyTexture(t, {0, 0, rad, rad}, {x0, y0, rad, rad});
-    CopyTexture(t, {rad, 0, rad, rad}, {x1 - rad, y0, rad, rad});
-    CopyTexture(t, {0, rad, rad, rad}, {x0, y1 - rad, rad, rad});
-    CopyTexture(t, {rad, rad, rad, rad}, {x1 - rad, y1 - rad, rad, rad});
+    // Four disc quarters for the corners and three rectangles that do not overlap them,
+    // so a translucent colour is even all over.
+    Draw(disc, part(0, 0, rad, rad), {x0, y0, rad, rad}, c);
+    Draw(disc, part(rad, 0, rad, rad), {x1 - rad, y0, rad, rad}, c);
+    Draw(disc, part(0, rad, rad, rad), {x0, y1 - rad, rad, rad}, c);
+    Draw(disc, part(rad, rad, rad, rad), {x1 - rad, y1 - rad, rad, rad}, c);
     FillPixels(x0 + rad, y0, w - 2 * rad, h, c);
     FillPixels(x0, y0 + rad, rad, h - 2 * rad, c);
     FillPixels(x1 - rad, y0 + rad, rad, h - 2 * rad, c);
@@ -478,20 +678,20 @@ const SdlPainter::Layout& SdlPainter::LayoutFor(const std::vector<TextRun>& runs
 }
 
 const SdlPainter::Sprite* SdlPainter::TextSprite(const Segment& seg) {
-    std::string key = FontKey(seg.size, seg.bold) + ':' + seg.text;
-    if (Sprite* s = Find(mTexts, key)) return s;
+    std::string key(1, 't');
+    key += FontKey(seg.size, seg.bold);
+    key += ':';
+    key += seg.text;
+    if (Sprite* s = Find(mSprites, key)) return s;
     TTF_Font* font = Font(seg.size, seg.bold);
     if (!font) return nullptr;
     // Rendered white and tinted at draw time, so a colour change costs nothing.
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
         TTF_RenderUTF8_Blended(font, seg.text.c_str(), SDL_Color{255, 255, 255, 255}), &SDL_FreeSurface);
     if (!surf) return nullptr;
-    TexturePtr tex(SDL_CreateTextureFromSurface(mRenderer, surf.get()));
-    if (!tex) return nullptr;
-    SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
-    ++mStats.textRenders;
-    std::size_t cost = std::size_t(surf->w) * std::size_t(surf->h) * 4;
-    return &Insert(mTexts, key, Sprite{std::move(tex), surf->w, surf->h}, cost);
+    const Sprite* sprite = Store(key, surf.get(), 0, false);
+    if (sprite) ++mStats.textRenders;
+    return sprite;
 }
 
 void SdlPainter::DrawText(Rect r, const std::vector<TextRun>& runs, TextAlign h, TextVAlign v, Color c) {
@@ -520,8 +720,7 @@ void SdlPainter::DrawText(Rect r, const std::vector<TextRun>& runs, TextAlign h,
             if (x + seg.x >= outW) break;
             const Sprite* s = TextSprite(seg);
             if (!s) continue;
-            Tint(s->texture.get(), c);
-            CopyTexture(s->texture.get(), {0, 0, s->w, s->h}, {x + seg.x, baseline - seg.ascent, s->w, s->h});
+            Draw(s, s->src, {x + seg.x, baseline - seg.ascent, s->src.w, s->src.h}, c);
         }
     }
 }

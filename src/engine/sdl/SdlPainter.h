@@ -1,8 +1,13 @@
 // Paints shapes and text on an SDL_Renderer (a window's, or software over a surface).
-// Discs and corners are smooth cached textures; fonts, layouts and rendered strings sit in
-// bounded caches, so a repeated frame only copies textures. Pictures become textures
-// cached by address and rebuilt when the pixels behind that address change. Without a
-// font, no text.
+// Discs, corners, strings and small pictures live in one atlas texture, and fills use a
+// white patch of it, so on a GPU renderer a whole frame goes out in a few geometry calls:
+// draws queue up in paint order and are sent when the texture or the clip changes, and
+// at Flush, which must come before presenting or reading the pixels. A software renderer
+// gains nothing from that and draws each call at once. The atlas grows when full and
+// starts over at its largest; what does not fit it gets a texture of its own. Fonts,
+// layouts and sprites sit in bounded caches, so a repeated frame only copies. Pictures
+// are cached by address and rebuilt when the pixels behind that address change. Without
+// a font, no text.
 #pragma once
 
 #include <SDL.h>
@@ -22,8 +27,15 @@ namespace engine {
 
 class SdlPainter final : public Painter {
 public:
+    struct Options {
+        enum class Batch { Auto, On, Off };
+        Batch batch;     // Auto: queued, unless the renderer is a software one
+        int atlasPx;     // the atlas's first side, a power of two
+        int atlasMaxPx;  // it doubles up to this
+    };
     // The renderer is borrowed and must outlive the painter.
     explicit SdlPainter(SDL_Renderer* renderer);
+    SdlPainter(SDL_Renderer* renderer, const Options& options);
     ~SdlPainter() override;
     SdlPainter(const SdlPainter&) = delete;
     SdlPainter& operator=(const SdlPainter&) = delete;
@@ -39,15 +51,19 @@ public:
 
     // True when a font could be opened; without one DrawText draws nothing.
     bool hasFont() const { return mFontsReady; }
-    // Forgets every texture, for when the renderer has lost them (device reset).
+    // Sends the queued draws to the renderer.
+    void Flush();
+    // Forgets every texture and queued draw, for when the renderer has lost them (device reset).
     void DropTextures();
 
     // Cache misses since construction: what a frame really cost beyond copying textures.
     struct Stats {
         std::size_t layouts = 0;      // texts measured and broken into lines
         std::size_t textRenders = 0;  // strings rasterised by SDL_ttf
-        std::size_t discs = 0;        // disc textures built
+        std::size_t discs = 0;        // disc and rounded rectangle sprites built
         std::size_t pictures = 0;     // picture textures built
+        std::size_t batches = 0;      // geometry calls sent
+        std::size_t atlasResets = 0;  // times the atlas was full and emptied (grown or started over)
     };
     const Stats& stats() const { return mStats; }
 
@@ -61,14 +77,24 @@ private:
     using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
     using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
+    // A cached picture: a rectangle of the atlas, or of a texture of its own.
     struct Sprite {
-        TexturePtr texture;
-        int w = 0, h = 0;
+        TexturePtr own;
+        SDL_Texture* texture = nullptr;
+        SDL_Rect src{};
+        int texW = 0, texH = 0;
+        std::uint64_t fingerprint = 0;  // of a picture's pixels
+        bool opaque = false;            // every pixel fully covered: drawn untinted, it needs no blending
     };
-    struct Picture {
+    struct Atlas {
+        struct Shelf {
+            int y, h, x;  // x: where the next sprite on it goes
+        };
         TexturePtr texture;
-        std::uint64_t fingerprint = 0;
-        bool opaque = false;  // every pixel fully covered: drawn untinted, it needs no blending
+        int size = 0;
+        std::vector<Shelf> shelves;
+        int bottom = 0;
+        SDL_Rect white{};  // sampled at its middle for fills
     };
     struct Segment {
         std::string text;
@@ -114,21 +140,34 @@ private:
     int MeasureWidth(TTF_Font* font, const std::string& text);
     const Sprite* TextSprite(const Segment& seg);
     const Sprite* Disc(int diameter);
-    void Tint(SDL_Texture* t, Color c);
-    void CopyTexture(SDL_Texture* t, SDL_Rect src, SDL_Rect dst);
+    const Sprite* RoundedSprite(int w, int h, int radius);
+    // The picture as a sprite of the size it is drawn at: stretched once, not every frame.
+    const Sprite* PictureSprite(const PixelImage& image, int w, int h);
+    // Caches an ARGB8888 surface under key, in the atlas if it fits.
+    const Sprite* Store(const std::string& key, SDL_Surface* surface, std::uint64_t fingerprint, bool opaque);
+    bool MakeAtlas(int size);
+    bool AtlasSpot(int w, int h, SDL_Rect& out);
+    bool Upload(SDL_Surface* surface, SDL_Rect at);
+    void EmptyAtlas();
+    // One rectangle of the sprite (null: a fill) in paint order, queued or drawn at once.
+    void Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c, bool blend = true);
     void FillPixels(int x, int y, int w, int h, Color c);
     void FillSpans(Vec2 centre, float radius, Color c);
-    // The picture as a texture of the size it is drawn at: stretched once, not every frame.
-    const Picture* PictureTexture(const PixelImage& image, int w, int h);
 
     SDL_Renderer* mRenderer;
+    Options mOptions;
+    bool mBatch = false;
     bool mTtfInit = false;
     bool mFontsReady = false;
     Cache<FontPtr> mFonts{.maxEntries = 32, .maxCost = SIZE_MAX};
     Cache<Layout> mLayouts{.maxEntries = 256, .maxCost = 8u << 20};
-    Cache<Sprite> mTexts{.maxEntries = 1024, .maxCost = 48u << 20};
-    Cache<Sprite> mDiscs{.maxEntries = 64, .maxCost = 32u << 20};
-    Cache<Picture> mPictures{.maxEntries = 64, .maxCost = 64u << 20};
+    // Atlas sprites cost nothing here (the atlas is paid for once); own textures their bytes.
+    Cache<Sprite> mSprites{.maxEntries = 2048, .maxCost = 64u << 20};
+    Atlas mAtlas;
+    std::vector<Uint32> mStaging;  // a sprite with its clear border, on its way to the atlas
+    std::vector<SDL_Vertex> mVertices;
+    std::vector<int> mIndices;
+    SDL_Texture* mBatchTexture = nullptr;
     bool mClipEmpty = false;  // a clip with nothing inside: draw nothing until it changes
     Stats mStats;
 };

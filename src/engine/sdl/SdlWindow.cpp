@@ -201,6 +201,7 @@ bool SdlWindow::Render(World& world, bool force) {
     RenderScene(world, mFrame);
     if (!force && !mRedraw && mFrame == mShown) return false;
     mFrame.Replay(*mPainter);
+    mPainter->Flush();
     SDL_RenderPresent(mRenderer.get());
     std::swap(mFrame, mShown);
     mRedraw = false;
@@ -209,6 +210,7 @@ bool SdlWindow::Render(World& world, bool force) {
 
 bool SdlWindow::SaveScreenshot(World& world, const std::string& path) {
     RenderScene(world, *mPainter);
+    mPainter->Flush();
     auto [w, h] = pixelSize();
     // RGB without alpha: a screenshot is what a person sees, never see-through.
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
