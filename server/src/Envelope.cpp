@@ -116,7 +116,8 @@ std::vector<std::string> Envelope::TextList(const char* name, std::size_t maxIte
 }
 
 std::string Envelope::Reply(std::uint64_t id, json fields) {
-    if (!fields.is_object()) fields = json::object();
+    // The bare answer (most room.send replies) as dump() would write it, keys in order.
+    if (!fields.is_object() || fields.empty()) return R"({"ok":true,"re":)" + std::to_string(id) + "}";
     fields["re"] = id;
     fields["ok"] = true;
     return fields.dump();

@@ -42,7 +42,8 @@ public:
     std::vector<std::string> TextList(const char* name, std::size_t maxItems, std::size_t maxBytes,
                                       bool optional = false) const;
 
-    static std::string Reply(std::uint64_t id, nlohmann::json fields);
+    // `fields` other than an object: no fields.
+    static std::string Reply(std::uint64_t id, nlohmann::json fields = {});
     static std::string Failure(std::uint64_t id, const std::string& code, const std::string& why);
 
 private:

@@ -1,7 +1,6 @@
 #include "Server.h"
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -69,7 +68,7 @@ private:
         }
         bool keep = req.keep_alive();
         mWeb.Handle(std::string(req.method_string()), req.target(), req.body(), [self = shared_from_this(), keep](WebReply reply) {
-            // Replies from the store's thread come back to this connection's strand.
+            // Replies from the store's thread come back to this connection's thread.
             asio::post(self->mStream.get_executor(), [self, keep, reply = std::move(reply)]() mutable { self->Write(std::move(reply), keep); });
         });
     }
@@ -170,7 +169,9 @@ std::string Server::Start() {
 }
 
 void Server::Accept() {
-    mAcceptor->async_accept(asio::make_strand(Next()), [this](beast::error_code ec, tcp::socket socket) {
+    // A connection's work runs on its context's one thread, in order, with no strand around it:
+    // posts from other threads are queued there, and that thread's own go straight on.
+    mAcceptor->async_accept(Next().get_executor(), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !mAcceptor || !mAcceptor->is_open()) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);

@@ -69,7 +69,10 @@ Session::Session(Service& service, beast::tcp_stream&& stream, std::string peer)
 
 Session::~Session() = default;
 
-void Session::Post(std::function<void()> fn) { asio::post(mWs.get_executor(), std::move(fn)); }
+template <class Fn>
+void Session::Post(Fn&& fn) {
+    asio::post(mWs.get_executor(), std::forward<Fn>(fn));
+}
 
 void Session::Start(http::request<http::string_body> request) {
     const Settings& s = mService.settings();
@@ -119,14 +122,16 @@ void Session::OnRead(beast::error_code ec, std::size_t) {
         OnClosed(ec == websocket::error::closed ? "closed by client" : ec == websocket::error::message_too_big ? "frame too big" : "dropped");
         return;
     }
-    std::string frame = beast::buffers_to_string(mIn.data());
-    mIn.consume(mIn.size());
-    if (!TakeRateToken()) return;
-    if (!mWs.got_text()) {
-        Refuse(0, "malformed", "binary frame");
-        return;
+    // The frame is decoded where it lies; every refusal empties the buffer first, as it reads on.
+    if (!TakeRateToken()) {
+        mIn.consume(mIn.size());
+        return RateLimited();
     }
-    Handle(frame);
+    if (!mWs.got_text()) {
+        mIn.consume(mIn.size());
+        return Refuse(0, "malformed", "binary frame");
+    }
+    Handle();
 }
 
 bool Session::TakeRateToken() {
@@ -140,16 +145,20 @@ bool Session::TakeRateToken() {
         mStrikes = std::max<std::int64_t>(0, mStrikes - 1);
         return true;
     }
+    return false;
+}
+
+void Session::RateLimited() {
+    const Settings& s = mService.settings();
     if (mStrikes++ == 0) Log::Event("error", {{"conn", mId}, {"error", "rate-limited"}});
     if (mStrikes > 4 * s.rateBurst) {
         // Still flooding after all those refusals: hang up politely once the queue is out.
         Log::Event("connection", {{"conn", mId}, {"state", "closing"}, {"why", "flood"}});
         mCloseWhenSent = true;
         Send(std::make_shared<const std::string>(Envelope::Failure(0, "rate-limited", "closing: too many requests")), true);
-        return false;
+        return;
     }
     Refuse(0, "rate-limited", "over " + std::to_string(s.ratePerS) + " requests a second");
-    return false;
 }
 
 const Session::Op* Session::FindOp(const std::string& name) {
@@ -181,8 +190,11 @@ const Session::Op* Session::FindOp(const std::string& name) {
     return it == ops.end() ? nullptr : &it->second;
 }
 
-void Session::Handle(std::string_view frame) {
-    Envelope e = Envelope::Decode(frame, static_cast<std::size_t>(mService.settings().envelopeBytes));
+void Session::Handle() {
+    auto data = mIn.cdata();
+    Envelope e = Envelope::Decode(std::string_view(static_cast<const char*>(data.data()), data.size()),
+                                  static_cast<std::size_t>(mService.settings().envelopeBytes));
+    mIn.consume(mIn.size());
     if (!e.ok()) {
         Refuse(e.id(), e.error(), e.why());
         return;
@@ -645,7 +657,7 @@ void Session::OpRoomSend(const Envelope& e) {
     std::string note = R"({"note":"message","room":)" + json(mRoom.room->id()).dump() + R"(,"from":)" + json(mRoom.me.id).dump() +
                        R"(,"reliable":)" + (reliable ? "true" : "false") + R"(,"data":)" + json(data).dump() + "}";
     mRoom.room->Relay(mRoom.me.id, std::move(to), std::make_shared<const std::string>(std::move(note)), reliable);
-    Answer(e.id(), json::object());
+    Answer(e.id(), json());
 }
 
 // ---- achievements and leaderboards ----

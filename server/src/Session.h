@@ -1,11 +1,10 @@
 // One WebSocket connection to the games service. It reads one request at a time, answers
 // it (replies therefore come in request order), and writes everything through one queue:
-// replies, notifications and relayed messages. All of its state lives on its strand;
-// others reach it only through the posting calls below. A connection acts only for the
+// replies, notifications and relayed messages. All of its state lives on the one thread of
+// its io_context; others reach it only through the posting calls below. A connection acts only for the
 // account it signed in as and only in the room it is in.
 #pragma once
 
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -35,7 +34,7 @@ public:
     // Completes the WebSocket upgrade of this request and starts reading.
     void Start(boost::beast::http::request<boost::beast::http::string_body> request);
 
-    // Thread-safe: each posts onto the session's strand.
+    // Thread-safe: each posts onto the session's thread.
     void Deliver(std::shared_ptr<const std::string> text);
     // From a room: dropped when this connection is no longer in that room.
     void RoomNote(std::shared_ptr<Room> room, std::shared_ptr<const std::string> text, bool reliable);
@@ -60,11 +59,15 @@ private:
         std::vector<std::string> peers;
     };
 
-    void Post(std::function<void()> fn);
+    template <class Fn>
+    void Post(Fn&& fn);
     void ReadNext();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
-    void Handle(std::string_view frame);
+    // Answers the text frame in mIn.
+    void Handle();
+    // False when the connection is over its rate; RateLimited() then refuses (or hangs up).
     bool TakeRateToken();
+    void RateLimited();
     // Every request ends in exactly one of these; both resume reading.
     void Answer(std::uint64_t id, nlohmann::json fields);
     void Refuse(std::uint64_t id, const std::string& code, const std::string& why, nlohmann::json extra = {});
