@@ -109,6 +109,9 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 std::string GameRecord::Serialize() const {
     std::string out;
+    // Written after every side of a game in progress: one allocation, and the move lines
+    // (most of the text) written without any temporary.
+    out.reserve(256 + 3 * (names[0].size() + names[1].size()) + 8 * moves.size());
     // One line of words, each appended in place.
     auto line = [&out](std::initializer_list<std::string_view> words) {
         bool first = true;
@@ -132,7 +135,16 @@ std::string GameRecord::Serialize() const {
     }
     line({"hints", num(hints)});
     line({"moves", num(moves.size())});
-    for (const Move& m : moves) line({num(m.side), num(m.player)});
+    auto append = [&out](int v) {
+        char buf[16];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    for (const Move& m : moves) {
+        append(m.side);
+        out += ' ';
+        append(m.player);
+        out += '\n';
+    }
     const std::string check = Hex8(Checksum(out));
     line({"check", check});
     return out;
