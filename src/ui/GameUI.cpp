@@ -93,17 +93,39 @@ void GameUI::ClearHint() {
     mHintSide = -1;
 }
 
+const GameUI::Parts& GameUI::parts() {
+    if (mPartsFound || !panel) return mParts;
+    mPartsFound = true;
+    engine::GameObject* bar = panel->Find("Panel");
+    mParts.bar = bar;
+    mParts.marker = bar ? bar->Find("TurnMarker") : nullptr;
+    mParts.markerImage = mParts.marker ? mParts.marker->GetComponent<engine::Image>() : nullptr;
+    for (int p = 0; p < 2; ++p) {
+        engine::GameObject* name = bar ? bar->Find(p == 0 ? "Player1Name" : "Player2Name") : nullptr;
+        mParts.names[p] = name;
+        mParts.nameTexts[p] = name ? name->GetComponent<engine::Text>() : nullptr;
+    }
+    mParts.tools[0] = panel->Find("ToolBar");
+    mParts.tools[1] = panel->Find("ReplayBar");
+    engine::GameObject* play = panel->Find("ReplayBar/ReplayPlayButton/Text");
+    mParts.replayPlayText = play ? play->GetComponent<engine::Text>() : nullptr;
+    return mParts;
+}
+
 void GameUI::Update() {
     ShowTurn(false);
     const GameController* gc = GameController::Instance();
     // Any side drawn, undone or a new board ends the hint.
     if (mHintSide >= 0 && (!gc || gc->moves().size() != mHintMoves || gc->gameState != GameController::GameState::Running)) ClearHint();
+    const Parts& ps = parts();
     // A finished game's result card stands where the tools were; the next Show brings them back.
     if (gc && gc->gameState == GameController::GameState::Ended)
-        for (const char* name : {"ToolBar", "ReplayBar"})
-            if (engine::GameObject* tools = panel ? panel->Find(name) : nullptr; tools && tools->activeSelf()) tools->SetActive(false);
-    if (engine::GameObject* play = panel && gc ? panel->Find("ReplayBar/ReplayPlayButton/Text") : nullptr)
-        if (auto* t = play->GetComponent<engine::Text>()) t->text = gc->replayPlaying() ? "Pause" : "Play";
+        for (engine::GameObject* tools : ps.tools)
+            if (tools && tools->activeSelf()) tools->SetActive(false);
+    if (ps.replayPlayText && gc) {
+        const char* label = gc->replayPlaying() ? "Pause" : "Play";
+        if (ps.replayPlayText->text != label) ps.replayPlayText->text = label;
+    }
 }
 
 void GameUI::LayoutToolBar() {
@@ -155,15 +177,15 @@ void GameUI::HandleScreenOrientationChanged() {
 
 
 void GameUI::ShowTurn(bool snap) {
-    engine::GameObject* bar = panel && panel->activeInHierarchy() ? panel->Find("Panel") : nullptr;
+    const Parts& ps = parts();
+    engine::GameObject* bar = panel && panel->activeInHierarchy() ? ps.bar : nullptr;
     GameController* gc = GameController::Instance();
-    engine::GameObject* marker = bar ? bar->Find("TurnMarker") : nullptr;
+    engine::GameObject* marker = bar ? ps.marker : nullptr;
     if (!gc || !marker) return;
     bool running = gc->gameState == GameController::GameState::Running;
     int turn = gc->currentPlayer == 1 ? 1 : 0;
     for (int p = 0; p < 2; ++p) {
-        engine::GameObject* name = bar->Find(p == 0 ? "Player1Name" : "Player2Name");
-        auto* text = name ? name->GetComponent<engine::Text>() : nullptr;
+        engine::Text* text = ps.nameTexts[p];
         if (!text) continue;
         engine::Color c = gc->playersColor[static_cast<std::size_t>(p)];
         // The player waiting shows faded while a game runs.
@@ -174,9 +196,9 @@ void GameUI::ShowTurn(bool snap) {
         mMarkedPlayer = -1;
         return;
     }
-    engine::GameObject* name = bar->Find(turn == 0 ? "Player1Name" : "Player2Name");
+    engine::GameObject* name = ps.names[turn];
     if (!name || !bar->rect) return;
-    if (auto* img = marker->GetComponent<engine::Image>()) img->color = gc->playersColor[static_cast<std::size_t>(turn)];
+    if (engine::Image* img = ps.markerImage) img->color = gc->playersColor[static_cast<std::size_t>(turn)];
     // Under the middle of the name as it is drawn: a name hugs its side of the bar.
     engine::Rect b = engine::CanvasRectOf(*bar), n = engine::CanvasRectOf(*name);
     constexpr float kWidth = 170, kHeight = 12;

@@ -10,6 +10,8 @@
 
 namespace engine {
 class GameObject;
+class Image;
+class Text;
 }
 
 namespace quenlit {
@@ -56,6 +58,19 @@ private:
     void LayoutToolBar();
     void LiftAboveBanner();
     void ClearHint();
+    // The bar's pieces read every frame, found once: the panel's objects live as long as it.
+    struct Parts {
+        engine::GameObject* bar = nullptr;
+        engine::GameObject* marker = nullptr;
+        engine::Image* markerImage = nullptr;
+        engine::GameObject* names[2] = {nullptr, nullptr};
+        engine::Text* nameTexts[2] = {nullptr, nullptr};
+        engine::GameObject* tools[2] = {nullptr, nullptr};  // ToolBar, ReplayBar
+        engine::Text* replayPlayText = nullptr;
+    };
+    const Parts& parts();
+    Parts mParts;
+    bool mPartsFound = false;
 
     int mMarkedPlayer = -1;  // whose name the marker sits under; -1 before a game
     int mHintSide = -1;               // the side marked, or -1
