@@ -119,8 +119,9 @@ std::int64_t ReadTs(std::string_view frame) {
 // One game's connection to the service.
 class Player : public std::enable_shared_from_this<Player> {
 public:
+    // Each context runs on one thread, so a player needs no strand of its own.
     Player(asio::io_context& ioc, const Options& o, Stats& stats, Histogram& hist, int index)
-        : mWs(asio::make_strand(ioc)), mTimer(mWs.get_executor()), mO(o), mStats(stats), mHist(hist), mIndex(index) {}
+        : mWs(ioc.get_executor()), mTimer(mWs.get_executor()), mO(o), mStats(stats), mHist(hist), mIndex(index) {}
 
     // Which node a player talks to: rooms alternate between one node and two.
     static std::size_t NodeOf(const Options& o, int index) {
@@ -162,15 +163,15 @@ private:
                 if (!self->mStopped) self->Fail("connection lost");
                 return;
             }
-            std::string frame = beast::buffers_to_string(self->mIn.data());
+            // Read where it lies: nothing reads on into the buffer until it is emptied below.
+            auto data = self->mIn.cdata();
+            self->OnFrame(std::string_view(static_cast<const char*>(data.data()), data.size()));
             self->mIn.consume(self->mIn.size());
-            self->OnFrame(frame);
             self->Read();
         });
     }
 
-    void OnFrame(const std::string& frame) {
-        std::string_view f(frame);
+    void OnFrame(std::string_view f) {
         if (f.rfind(R"({"note":"message")", 0) == 0 || (mO.mode == "echo" && f.find(R"("data")") != std::string_view::npos)) {
             std::int64_t ts = ReadTs(f);
             if (mStats.measuring && ts > 0) {
@@ -181,7 +182,7 @@ private:
         }
         if (f.find(R"("error")") != std::string_view::npos && f.find(R"("re")") != std::string_view::npos) {
             ++mStats.errors;
-            if (mStats.errors < 5) std::fprintf(stderr, "quenlit-load: %s\n", frame.c_str());
+            if (mStats.errors < 5) std::fprintf(stderr, "quenlit-load: %.*s\n", static_cast<int>(f.size()), f.data());
         }
         if (mReady && f.find(R"("re")") != std::string_view::npos) {
             if (mStats.measuring) ++mStats.replies;
@@ -191,7 +192,7 @@ private:
             }
             return;
         }
-        json j = json::parse(frame, nullptr, false);
+        json j = json::parse(f, nullptr, false);
         if (!j.is_object()) return;
         if (j.value("re", 0) == 1) {
             if (!j.value("ok", false)) return Fail("account");
