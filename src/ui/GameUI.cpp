@@ -100,6 +100,7 @@ const GameUI::Parts& GameUI::parts() {
     mParts.bar = bar;
     mParts.marker = bar ? bar->Find("TurnMarker") : nullptr;
     mParts.markerImage = mParts.marker ? mParts.marker->GetComponent<engine::Image>() : nullptr;
+    if (bar) engine::CanvasRectOf(*bar, &mParts.canvas);
     for (int p = 0; p < 2; ++p) {
         engine::GameObject* name = bar ? bar->Find(p == 0 ? "Player1Name" : "Player2Name") : nullptr;
         mParts.names[p] = name;
@@ -176,6 +177,16 @@ void GameUI::HandleScreenOrientationChanged() {
 }
 
 
+bool GameUI::Same(const TurnInputs& a, const TurnInputs& b) {
+    auto same = [](const engine::RectTransform& x, const engine::RectTransform& y) {
+        return x.anchorMin == y.anchorMin && x.anchorMax == y.anchorMax && x.offsetMin == y.offsetMin && x.offsetMax == y.offsetMax &&
+               x.pivot == y.pivot;
+    };
+    return a.shown == b.shown && a.running == b.running && a.turn == b.turn && a.screenWidth == b.screenWidth &&
+           a.screenHeight == b.screenHeight && a.canvasReference == b.canvasReference && a.colors[0] == b.colors[0] && a.colors[1] == b.colors[1] && same(a.panel, b.panel) &&
+           same(a.bar, b.bar) && same(a.name, b.name) && same(a.marker, b.marker);
+}
+
 void GameUI::ShowTurn(bool snap) {
     const Parts& ps = parts();
     engine::GameObject* bar = panel && panel->activeInHierarchy() ? ps.bar : nullptr;
@@ -184,6 +195,21 @@ void GameUI::ShowTurn(bool snap) {
     if (!gc || !marker) return;
     bool running = gc->gameState == GameController::GameState::Running;
     int turn = gc->currentPlayer == 1 ? 1 : 0;
+    TurnInputs now;
+    now.shown = marker->activeSelf();
+    now.running = running;
+    now.turn = turn;
+    now.screenWidth = world().screen().width;
+    now.screenHeight = world().screen().height;
+    if (ps.canvas) now.canvasReference = ps.canvas->referenceResolution;
+    now.colors[0] = gc->playersColor[0];
+    now.colors[1] = gc->playersColor[1];
+    if (panel->rect) now.panel = *panel->rect;
+    if (bar->rect) now.bar = *bar->rect;
+    if (ps.names[turn] && ps.names[turn]->rect) now.name = *ps.names[turn]->rect;
+    if (marker->rect) now.marker = *marker->rect;
+    if (!snap && mMarkerArrived && Same(now, mTurnShown)) return;
+    mMarkerArrived = false;
     for (int p = 0; p < 2; ++p) {
         engine::Text* text = ps.nameTexts[p];
         if (!text) continue;
@@ -194,16 +220,28 @@ void GameUI::ShowTurn(bool snap) {
     marker->SetActive(running);
     if (!running) {
         mMarkedPlayer = -1;
+        mTargetKnown = false;
+        mTurnShown = now;
+        mTurnShown.shown = false;
+        mMarkerArrived = true;
         return;
     }
     engine::GameObject* name = ps.names[turn];
     if (!name || !bar->rect) return;
     if (engine::Image* img = ps.markerImage) img->color = gc->playersColor[static_cast<std::size_t>(turn)];
-    // Under the middle of the name as it is drawn: a name hugs its side of the bar.
-    engine::Rect b = engine::CanvasRectOf(*bar), n = engine::CanvasRectOf(*name);
     constexpr float kWidth = 170, kHeight = 12;
-    float x = turn == 0 ? n.x + kWidth / 2 : n.x + n.w - kWidth / 2;
-    engine::Vec2 target{x - b.x, n.y - b.y + kHeight};
+    // Where the marker goes changes only with what it was placed from, the marker aside.
+    TurnInputs placedFrom = now;
+    placedFrom.shown = mTurnShown.shown;
+    placedFrom.marker = mTurnShown.marker;
+    if (!mTargetKnown || !Same(placedFrom, mTurnShown)) {
+        // Under the middle of the name as it is drawn: a name hugs its side of the bar.
+        engine::Rect b = engine::CanvasRectOf(*bar), n = engine::CanvasRectOf(*name);
+        float x = turn == 0 ? n.x + kWidth / 2 : n.x + n.w - kWidth / 2;
+        mTarget = {x - b.x, n.y - b.y + kHeight};
+        mTargetKnown = true;
+    }
+    const engine::Vec2 target = mTarget;
     engine::RectTransform& rt = marker->rectTransform();
     engine::Vec2 at = (rt.offsetMin + rt.offsetMax) * 0.5f;
     if (snap || mMarkedPlayer < 0) at = target;
@@ -212,6 +250,10 @@ void GameUI::ShowTurn(bool snap) {
     if ((target - at).Length() < 1) at = target;
     rt.SetAnchored({0, 0}, {0.5f, 0.5f}, at, {kWidth, kHeight});
     mMarkedPlayer = turn;
+    mTurnShown = now;
+    mTurnShown.shown = true;
+    mTurnShown.marker = rt;
+    mMarkerArrived = at == target;
 }
 
 void GameUI::Layout() {

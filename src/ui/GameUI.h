@@ -7,8 +7,10 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
+#include "engine/Transform.h"
 
 namespace engine {
+class Canvas;
 class GameObject;
 class Image;
 class Text;
@@ -67,10 +69,26 @@ private:
         engine::Text* nameTexts[2] = {nullptr, nullptr};
         engine::GameObject* tools[2] = {nullptr, nullptr};  // ToolBar, ReplayBar
         engine::Text* replayPlayText = nullptr;
+        engine::Canvas* canvas = nullptr;  // the bar's
     };
     const Parts& parts();
     Parts mParts;
     bool mPartsFound = false;
+    // What the turn marker was last placed from (the canvas's size follows the screen's and
+    // its reference). A frame in which none of it changed and the marker had arrived would
+    // write the same again, so it writes nothing.
+    struct TurnInputs {
+        bool shown = false, running = false;
+        int turn = 0, screenWidth = 0, screenHeight = 0;
+        engine::Vec2 canvasReference{};
+        engine::Color colors[2];
+        engine::RectTransform panel, bar, name, marker;
+    };
+    static bool Same(const TurnInputs& a, const TurnInputs& b);
+    TurnInputs mTurnShown;
+    bool mMarkerArrived = false;
+    engine::Vec2 mTarget{};  // where the marker goes, from mTurnShown, when mTargetKnown
+    bool mTargetKnown = false;
 
     int mMarkedPlayer = -1;  // whose name the marker sits under; -1 before a game
     int mHintSide = -1;               // the side marked, or -1

@@ -37,6 +37,14 @@ TEST(TurnMarker, FollowsThePassUnderTheNameOfWhoeverIsToMove) {
         EXPECT_TRUE(sameColour(d.At("GameUI/Panel/TurnMarker")->GetComponent<engine::Image>()->color, gc->playersColor[1]));
         EXPECT_GT(text("Player2Name")->color.a, text("Player1Name")->color.a);
 
+        // The window turned or resized mid-game: the marker follows the name to its new place.
+        d.world->screen() = engine::Screen{screen.height, screen.width, screen.dpi, screen.sleepTimeout};
+        d.Run({"wait 1"});
+        EXPECT_TRUE(markerUnder("Player2Name"));
+        d.world->screen() = engine::Screen{screen.width * 3 / 4, screen.height * 3 / 4, screen.dpi, screen.sleepTimeout};
+        d.Run({"wait 1"});
+        EXPECT_TRUE(markerUnder("Player2Name"));
+
         d.Run({"key back", "call QuitToMainMenuUI.QuitToMainMenu"});
         EXPECT_FALSE(d.At("GameUI/Panel/TurnMarker")->activeInHierarchy());
     }
