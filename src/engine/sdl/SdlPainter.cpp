@@ -1,6 +1,7 @@
 #include "engine/sdl/SdlPainter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -141,8 +142,9 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer) : SdlPainter(renderer, Options{Op
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, const Options& options) : mRenderer(renderer), mOptions(options) {
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
-    mOptions.atlasPx = std::clamp(mOptions.atlasPx, 16, 4096);
-    mOptions.atlasMaxPx = std::clamp(mOptions.atlasMaxPx, mOptions.atlasPx, 4096);
+    // Powers of two keep texel edges exact in texture coordinates.
+    mOptions.atlasPx = Narrow<int>(std::bit_ceil(unsigned(std::clamp(mOptions.atlasPx, 16, 4096))));
+    mOptions.atlasMaxPx = Narrow<int>(std::bit_ceil(unsigned(std::clamp(mOptions.atlasMaxPx, mOptions.atlasPx, 4096))));
     SDL_RendererInfo info{};
     bool software = SDL_GetRendererInfo(mRenderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // A software renderer turns geometry back into one blit per rectangle, only slower.

@@ -30,7 +30,7 @@ public:
     struct Options {
         enum class Batch { Auto, On, Off };
         Batch batch;     // Auto: queued, unless the renderer is a software one
-        int atlasPx;     // the atlas's first side, a power of two
+        int atlasPx;     // the atlas's first side (rounded up to a power of two)
         int atlasMaxPx;  // it doubles up to this
     };
     // The renderer is borrowed and must outlive the painter.
