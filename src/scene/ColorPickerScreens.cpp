@@ -69,8 +69,7 @@ void BuildColorPicker(SceneContext& ctx) {
     ui::Label(*card, "Title", "Pick a colour", 56, engine::Text::Anchor::MiddleCenter, true);
 
     GameObject* wheel = ui::Node(*card, "HSVImage");
-    auto* wheelImage = wheel->AddComponent<engine::Image>();
-    wheelImage->sprite = MakeWheel(kWheelSize);
+    wheel->AddComponent<engine::Image>();
     // A ring at the colour showing, filled with it: where the current colour sits.
     GameObject* marker = ui::Node(*wheel, "Marker");
     marker->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {56, 56});
@@ -100,6 +99,7 @@ void BuildColorPicker(SceneContext& ctx) {
 
     auto* picker = ctx.canvas->AddComponent<ColorPicker>();
     picker->panel = panel;
+    picker->drawWheel = [] { return MakeWheel(kWheelSize); };
     panel->SetActive(false);
 }
 

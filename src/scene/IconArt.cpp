@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -14,71 +13,142 @@ namespace {
 constexpr int kSize = 128;
 constexpr int kSamples = 4;  // per side of a pixel: 16 samples smooth the edges
 
-// Shapes in a unit square, x right and y down, 0 to 1.
-using Shape = std::function<bool(float x, float y)>;
+// Shapes in a unit square, x right and y down, 0 to 1. Each answers whether a point is
+// inside, and how far at least the point is from its edge: a pixel that far from every
+// edge is wholly in or out, so only the pixels on an edge are sampled.
+struct Shape {
+    enum class Kind { Disc, Stroke, Arc, Polygon, RoundedSquare } kind;
+    float a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    std::vector<float> xy;  // a polygon's corners; an arc's two straight ends
 
-Shape Disc(float cx, float cy, float r) {
-    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+    bool Inside(float x, float y) const;
+    float Clearance(float x, float y) const;
+};
+
+float SegmentDistance(float x, float y, float ax, float ay, float bx, float by) {
+    float dx = bx - ax, dy = by - ay;
+    float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    float px = ax + t * dx - x, py = ay + t * dy - y;
+    return std::sqrt(px * px + py * py);
 }
 
+bool Shape::Inside(float x, float y) const {
+    switch (kind) {
+        case Kind::Disc:  // centre (a, b), radius c
+            return (x - a) * (x - a) + (y - b) * (y - b) <= c * c;
+        case Kind::Stroke: {  // from (a, b) to (c, d), half width e, round ends
+            float dx = c - a, dy = d - b;
+            float t = std::clamp(((x - a) * dx + (y - b) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+            float px = a + t * dx - x, py = b + t * dy - y;
+            return px * px + py * py <= e * e;
+        }
+        case Kind::Arc: {  // centre (a, b), radius c, half width d, angles e to f
+            float dist = std::hypot(x - a, y - b);
+            float angle = std::atan2(y - b, x - a);
+            return std::fabs(dist - c) <= d && angle >= e && angle <= f;
+        }
+        case Kind::Polygon: {  // even-odd, so a star's points need no convex pieces
+            bool inside = false;
+            std::size_t n = xy.size() / 2;
+            for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+                float xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
+                if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+            }
+            return inside;
+        }
+        case Kind::RoundedSquare: {  // corner (a, b), side c, corner radius d
+            float qx = std::max(std::fabs(x - (a + c / 2)) - (c / 2 - d), 0.0f);
+            float qy = std::max(std::fabs(y - (b + c / 2)) - (c / 2 - d), 0.0f);
+            return qx * qx + qy * qy <= d * d;
+        }
+    }
+    return false;
+}
+
+float Shape::Clearance(float x, float y) const {
+    switch (kind) {
+        case Kind::Disc:
+            return std::fabs(std::sqrt((x - a) * (x - a) + (y - b) * (y - b)) - c);
+        case Kind::Stroke:
+            return std::fabs(SegmentDistance(x, y, a, b, c, d) - e);
+        case Kind::Arc: {
+            // The edge lies on the two circles and the two straight ends.
+            float dist = std::sqrt((x - a) * (x - a) + (y - b) * (y - b));
+            float around = std::min(std::fabs(dist - (c - d)), std::fabs(dist - (c + d)));
+            for (std::size_t i = 0; i + 3 < xy.size(); i += 4) around = std::min(around, SegmentDistance(x, y, xy[i], xy[i + 1], xy[i + 2], xy[i + 3]));
+            return around;
+        }
+        case Kind::Polygon: {
+            float around = 2;
+            std::size_t n = xy.size() / 2;
+            for (std::size_t i = 0, j = n - 1; i < n; j = i++) around = std::min(around, SegmentDistance(x, y, xy[2 * j], xy[2 * j + 1], xy[2 * i], xy[2 * i + 1]));
+            return around;
+        }
+        case Kind::RoundedSquare: {
+            float dx = std::fabs(x - (a + c / 2)) - (c / 2 - d), dy = std::fabs(y - (b + c / 2)) - (c / 2 - d);
+            float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
+            return std::fabs(std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - d);
+        }
+    }
+    return 0;
+}
+
+Shape Disc(float cx, float cy, float r) { return {Shape::Kind::Disc, cx, cy, r, 0, 0, 0, {}}; }
 // A thick line with round ends.
-Shape Stroke(float ax, float ay, float bx, float by, float halfWidth) {
-    return [=](float x, float y) {
-        float dx = bx - ax, dy = by - ay;
-        float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-        float px = ax + t * dx - x, py = ay + t * dy - y;
-        return px * px + py * py <= halfWidth * halfWidth;
-    };
-}
-
+Shape Stroke(float ax, float ay, float bx, float by, float halfWidth) { return {Shape::Kind::Stroke, ax, ay, bx, by, halfWidth, 0, {}}; }
 // A ring between two radii, kept to the angles (radians, 0 pointing right) it spans.
 Shape Arc(float cx, float cy, float r, float halfWidth, float fromAngle, float toAngle) {
-    return [=](float x, float y) {
-        float d = std::hypot(x - cx, y - cy);
-        float a = std::atan2(y - cy, x - cx);
-        return std::fabs(d - r) <= halfWidth && a >= fromAngle && a <= toAngle;
-    };
+    std::vector<float> ends;
+    for (float angle : {fromAngle, toAngle})
+        for (float radius : {r - halfWidth, r + halfWidth}) ends.insert(ends.end(), {cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
+    return {Shape::Kind::Arc, cx, cy, r, halfWidth, fromAngle, toAngle, std::move(ends)};
 }
+Shape Polygon(std::vector<float> xy) { return {Shape::Kind::Polygon, 0, 0, 0, 0, 0, 0, std::move(xy)}; }
+Shape RoundedSquare(float x0, float y0, float side, float radius) { return {Shape::Kind::RoundedSquare, x0, y0, side, radius, 0, 0, {}}; }
 
-// Even-odd fill, so a star's points need no convex pieces.
-Shape Polygon(std::vector<float> xy) {
-    return [pts = std::move(xy)](float x, float y) {
-        bool inside = false;
-        std::size_t n = pts.size() / 2;
-        for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-            float xi = pts[2 * i], yi = pts[2 * i + 1], xj = pts[2 * j], yj = pts[2 * j + 1];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+// The share of a pixel's samples inside any of the shapes, in sixteenths.
+int Coverage(const std::vector<Shape>& shapes, int px, int py) {
+    int hits = 0;
+    for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+            float x = (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / kSize;
+            float y = (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / kSize;
+            for (const Shape& s : shapes)
+                if (s.Inside(x, y)) {
+                    ++hits;
+                    break;
+                }
         }
-        return inside;
-    };
+    return hits;
 }
 
-Shape RoundedSquare(float x0, float y0, float side, float radius) {
-    return [=](float x, float y) {
-        float qx = std::max(std::fabs(x - (x0 + side / 2)) - (side / 2 - radius), 0.0f);
-        float qy = std::max(std::fabs(y - (y0 + side / 2)) - (side / 2 - radius), 0.0f);
-        return qx * qx + qy * qy <= radius * radius;
-    };
+// Whole-or-nothing when the square of `side` pixels at (px, py) is clear of every edge
+// (its samples lie within side * 0.71 pixels of its centre: allow a pixel more); else -1.
+int UniformCoverage(const std::vector<Shape>& shapes, int px, int py, int side) {
+    float half = static_cast<float>(side) / 2;
+    float cx = (static_cast<float>(px) + half) / kSize, cy = (static_cast<float>(py) + half) / kSize;
+    float clear = (half * 1.415f + 1) / kSize;
+    for (const Shape& s : shapes)
+        if (s.Clearance(cx, cy) <= clear) return -1;
+    for (const Shape& s : shapes)
+        if (s.Inside(cx, cy)) return kSamples * kSamples;
+    return 0;
 }
 
 engine::PixelImageRef Draw(const std::vector<Shape>& shapes) {
+    constexpr int kTile = 8;
     auto img = std::make_shared<engine::PixelImage>(kSize, kSize);
-    for (int py = 0; py < kSize; ++py) {
-        for (int px = 0; px < kSize; ++px) {
-            int hits = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    float x = (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / kSize;
-                    float y = (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / kSize;
-                    for (const Shape& s : shapes)
-                        if (s(x, y)) {
-                            ++hits;
-                            break;
-                        }
+    auto put = [&img](int px, int py, int hits) { img->SetPixel(px, py, {1, 1, 1, static_cast<float>(hits) / (kSamples * kSamples)}); };
+    // Only tiles and pixels on an edge are sampled; the rest are wholly in or out.
+    for (int ty = 0; ty < kSize; ty += kTile)
+        for (int tx = 0; tx < kSize; tx += kTile) {
+            int tile = UniformCoverage(shapes, tx, ty, kTile);
+            for (int py = ty; py < ty + kTile; ++py)
+                for (int px = tx; px < tx + kTile; ++px) {
+                    int hits = tile >= 0 ? tile : UniformCoverage(shapes, px, py, 1);
+                    put(px, py, hits >= 0 ? hits : Coverage(shapes, px, py));
                 }
-            img->SetPixel(px, py, {1, 1, 1, static_cast<float>(hits) / (kSamples * kSamples)});
         }
-    }
     return img;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@ namespace quenlit {
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 constexpr float PEAK = 0.5f;          // of full scale: leaves room when sounds overlap
 constexpr float FADE_IN_S = 0.003f;   // long enough to hide the step, short enough to keep the attack
 constexpr float FADE_OUT_S = 0.015f;
@@ -28,14 +28,24 @@ std::size_t Index(float seconds) { return static_cast<std::size_t>(std::max(0.0f
 
 Buffer Silence(float seconds) { return Buffer(Index(seconds), 0.0f); }
 
+// A decaying sine. The sine turns and the envelope shrinks by one fixed step a sample
+// (in doubles, so the steps add up to no audible drift): a sin and an exp a sample for
+// every partial of every note made the game slow to start.
 void Tone(Buffer& buf, float start, float freq, float length, float gain, float decay) {
     if (freq * 2 >= SoundBank::SAMPLE_RATE) return;  // would alias
     std::size_t from = Index(start), to = std::min(buf.size(), Index(start + length));
+    const double step = 2 * std::numbers::pi * freq / SoundBank::SAMPLE_RATE;
+    const double turnCos = std::cos(step), turnSin = std::sin(step), shrink = std::exp(-double(decay) / SoundBank::SAMPLE_RATE);
+    // A quick rise per note avoids a click where notes start inside the clip.
+    const double attackSamples = 0.004 * SoundBank::SAMPLE_RATE;
+    double re = 1, im = 0, envelope = gain;
     for (std::size_t i = from; i < to; ++i) {
-        float t = float(i - from) / SoundBank::SAMPLE_RATE;
-        // A quick rise per note avoids a click where notes start inside the clip.
-        float attack = std::min(1.0f, t / 0.004f);
-        buf[i] += gain * attack * std::exp(-decay * t) * std::sin(2 * PI * freq * t);
+        double attack = std::min(1.0, double(i - from) / attackSamples);
+        buf[i] += float(envelope * attack * im);
+        double nextRe = re * turnCos - im * turnSin;
+        im = re * turnSin + im * turnCos;
+        re = nextRe;
+        envelope *= shrink;
     }
 }
 

@@ -79,6 +79,7 @@ void ColorPicker::Show(engine::Color startColor, ColorCallback callback) {
     mCallback = std::move(callback);
     mTouchStarted = false;
     mSkipFrame = true;
+    if (mHSVImage && !mHSVImage->sprite && drawWheel) mHSVImage->sprite = drawWheel();
     Paint(startColor);
     Layout();
     if (panel) panel->SetActive(true);

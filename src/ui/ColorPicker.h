@@ -8,6 +8,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
+#include "engine/PixelImage.h"
 
 namespace engine {
 class GameObject;
@@ -42,6 +43,9 @@ public:
     engine::Color currentColor() const { return mCurrentColor; }
 
     engine::GameObject* panel = nullptr;  // the dialog, with "HSVImage" and "ColorImage" inside
+    // Draws the wheel's picture; called when the dialog first opens, so a game that never
+    // picks a colour neither waits for it at start nor keeps it.
+    std::function<engine::PixelImageRef()> drawWheel;
 
 private:
     void Close(const char* how);
