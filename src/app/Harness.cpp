@@ -17,13 +17,13 @@
 #include "engine/GameObject.h"
 #include "engine/InputField.h"
 #include "engine/ParseInt.h"
+#include "engine/PngFile.h"
 #include "engine/Slider.h"
 #include "engine/Toggle.h"
 #include "engine/ToggleGroup.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
 #include "engine/headless/OffscreenRenderer.h"
-#include "engine/sdl/SdlImageDecoder.h"
 #include "scene/Operations.h"
 #include "scene/SingleplayerStart.h"
 
@@ -87,7 +87,7 @@ void Collect(engine::GameObject& go, const std::string& path, std::vector<engine
 
 Harness::Harness(engine::World& world, bool realtime) : mWorld(world), mRealtime(realtime) {
     mWorld.SetFixedRate(FRAME_RATE);
-    engine::InstallSdlImageDecoder();
+    engine::PngFile::InstallDecoder();
     // As the journal shows them: a long peer text is cut there, and `until` sees the same.
     mWorld.log().AddSink([this](const engine::LogEvent& e) { mEvents.push_back(engine::Kept(e)); });
 }

@@ -10,9 +10,9 @@
 #include "app/AppOptions.h"
 #include "app/Harness.h"
 #include "app/WindowRun.h"
+#include "engine/PngFile.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
-#include "engine/sdl/SdlImageDecoder.h"
 #include "scene/GameScene.h"
 #include "platform/bluetooth/LocalBluetooth.h"
 #include "platform/wifip2p/LocalWifiP2p.h"
@@ -89,7 +89,7 @@ std::string DataFolderFor(const std::string& prefsPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::InstallSdlImageDecoder();
+    engine::PngFile::InstallDecoder();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = quenlit::ParseAppOptions(args, error);

@@ -1,7 +1,6 @@
-// Pictures that arrive as bytes (an advert's PNG). The engine holds no image codec of its
-// own: a backend installs one (the SDL backend installs SDL2_image's) and until then
-// nothing decodes. A decoder answers null for bytes that are not a picture it reads or
-// for a picture larger than MAX_SIDE on either side.
+// Pictures that arrive as bytes (an advert's PNG). The app installs a codec (PngFile's)
+// and until then nothing decodes. A decoder answers null for bytes that are not a picture
+// it reads or for a picture larger than MAX_SIDE on either side.
 #pragma once
 
 #include <string>

@@ -1,9 +1,9 @@
 #include "engine/headless/OffscreenRenderer.h"
 
-#include <SDL_image.h>
-
 #include <cstdio>
+#include <memory>
 
+#include "engine/PngFile.h"
 #include "engine/SceneRenderer.h"
 #include "engine/World.h"
 #include "engine/sdl/SdlPainter.h"
@@ -53,8 +53,10 @@ bool OffscreenRenderer::SavePng(const std::string& path) const {
         std::fprintf(stderr, "quenlit: nothing rendered to save as %s\n", path.c_str());
         return false;
     }
-    if (IMG_SavePNG(mSurface.get(), path.c_str()) != 0) {
-        std::fprintf(stderr, "quenlit: cannot save %s: %s\n", path.c_str(), IMG_GetError());
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> rgb(SDL_ConvertSurfaceFormat(mSurface.get(), SDL_PIXELFORMAT_RGB24, 0), &SDL_FreeSurface);
+    std::string why = rgb ? PngFile::WriteRgb(path, rgb->w, rgb->h, static_cast<const std::uint8_t*>(rgb->pixels), rgb->pitch) : SDL_GetError();
+    if (!why.empty()) {
+        std::fprintf(stderr, "quenlit: cannot save %s: %s\n", path.c_str(), why.c_str());
         return false;
     }
     return true;

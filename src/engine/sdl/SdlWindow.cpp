@@ -1,12 +1,13 @@
 #include "engine/sdl/SdlWindow.h"
 
-#include <SDL_image.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/PngFile.h"
 #include "engine/SceneRenderer.h"
 #include "engine/World.h"
 #include "engine/sdl/SdlPainter.h"
@@ -215,9 +216,11 @@ bool SdlWindow::SaveScreenshot(World& world, const std::string& path) {
     // RGB without alpha: a screenshot is what a person sees, never see-through.
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
         SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24), &SDL_FreeSurface);
-    bool ok = surf && SDL_RenderReadPixels(mRenderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, surf->pixels, surf->pitch) == 0 &&
-              IMG_SavePNG(surf.get(), path.c_str()) == 0;
-    if (!ok) std::fprintf(stderr, "quenlit: cannot save %s: %s\n", path.c_str(), SDL_GetError());
+    std::string why = !surf || SDL_RenderReadPixels(mRenderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, surf->pixels, surf->pitch) != 0
+                          ? SDL_GetError()
+                          : PngFile::WriteRgb(path, w, h, static_cast<const std::uint8_t*>(surf->pixels), surf->pitch);
+    bool ok = why.empty();
+    if (!ok) std::fprintf(stderr, "quenlit: cannot save %s: %s\n", path.c_str(), why.c_str());
     SDL_RenderPresent(mRenderer.get());
     mRedraw = true;
     return ok;
