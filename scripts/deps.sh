@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
   libpugixml-dev libpcre2-dev libcurl4-openssl-dev libpng-dev
   libboost-dev nlohmann-json3-dev
   fonts-dejavu-core

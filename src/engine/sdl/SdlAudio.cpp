@@ -1,7 +1,5 @@
 #include "engine/sdl/SdlAudio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +12,6 @@ namespace engine {
 
 namespace {
 
-constexpr int CHANNELS_TO_MIX = 16;
 // The game has a handful of clips; far more means clips are being made on the fly and
 // the old ones are gone, so starting over is cheaper than tracking them.
 constexpr std::size_t MAX_CACHED_CLIPS = 64;
@@ -52,91 +49,94 @@ private:
 
 SdlAudio::SdlAudio() = default;
 
+void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
+    // The device takes 16-bit stereo: four bytes a frame.
+    static_cast<SdlAudio*>(self)->mMixer.Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
+}
+
 bool SdlAudio::Open() {
-    if (mOpen || mTried) return mOpen;
+    if (mDevice || mTried) return mDevice != 0;
     mTried = true;
-    bool opened = false;
     {
         QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             mSubsystem = true;
-            opened = Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+            SDL_AudioSpec want{};
+            want.freq = 44100;
+            want.format = AUDIO_S16SYS;
+            want.channels = 2;
+            want.samples = 1024;
+            want.callback = Fill;
+            want.userdata = this;
+            SDL_AudioSpec have{};
+            // No changes allowed: SDL converts to whatever the hardware takes, so the
+            // mixer always works in 16-bit stereo at the rate asked for.
+            mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            mFrequency = want.freq;
         }
     }
-    if (!mSubsystem || !opened) {
+    if (!mDevice) {
         SayOnce(mSubsystem ? "audio device" : "audio subsystem");
         return false;
     }
-    // The device may have settled on other settings than asked for; clips are converted
-    // to whatever it took.
-    if (Mix_QuerySpec(&mFrequency, &mFormat, &mChannels) == 0) {
-        SayOnce("audio format");
-        Mix_CloseAudio();
-        return false;
-    }
-    Mix_AllocateChannels(CHANNELS_TO_MIX);
-    mOpen = true;
+    SDL_PauseAudioDevice(mDevice, 0);
     return true;
 }
 
 SdlAudio::~SdlAudio() {
-    if (mOpen) {
-        Mix_HaltChannel(-1);
-        mChunks.clear();
-        Mix_CloseAudio();
-    }
+    if (mDevice) SDL_CloseAudioDevice(mDevice);
     if (mSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlAudio::ChunkFor(const AudioClip& clip) {
-    auto it = mChunks.find(&clip);
-    if (it != mChunks.end()) {
+void SdlAudio::StopAll() {
+    SDL_LockAudioDevice(mDevice);
+    mMixer.StopAll();
+    SDL_UnlockAudioDevice(mDevice);
+}
+
+const SdlAudio::Converted* SdlAudio::ConvertedFor(const AudioClip& clip) {
+    auto it = mClips.find(&clip);
+    if (it != mClips.end()) {
         const Converted& c = it->second;
-        if (c.data == clip.samples.data() && c.samples == clip.samples.size() && c.name == clip.name) return c.chunk.get();
-        Mix_HaltChannel(-1);  // the old chunk may be playing; free it only once silent
-        mChunks.erase(it);
+        if (c.data == clip.samples.data() && c.samples == clip.samples.size() && c.name == clip.name) return &c;
+        StopAll();  // the old conversion may be playing; free it only once silent
+        mClips.erase(it);
     }
     if (clip.samples.empty() || clip.sampleRate < 1000 || clip.sampleRate > 384000) return nullptr;
-    if (mChunks.size() >= MAX_CACHED_CLIPS) {
-        Mix_HaltChannel(-1);
-        mChunks.clear();
+    if (mClips.size() >= MAX_CACHED_CLIPS) {
+        StopAll();
+        mClips.clear();
     }
 
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, mFormat, static_cast<Uint8>(mChannels), mFrequency) < 0)
-        return nullptr;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate, AUDIO_S16SYS, 2, mFrequency) < 0) return nullptr;
     Converted conv;
     std::size_t bytes = clip.samples.size() * sizeof(std::int16_t);
     cvt.len = static_cast<int>(bytes);
-    conv.pcm.resize(bytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
-    std::memcpy(conv.pcm.data(), clip.samples.data(), bytes);
+    // Room for the conversion's largest step, in whole samples.
+    conv.stereo.resize((bytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)) + 1) / sizeof(std::int16_t));
+    std::memcpy(conv.stereo.data(), clip.samples.data(), bytes);
     std::size_t outBytes = bytes;
     if (cvt.needed) {
-        cvt.buf = conv.pcm.data();
+        cvt.buf = reinterpret_cast<Uint8*>(conv.stereo.data());
         if (SDL_ConvertAudio(&cvt) != 0) return nullptr;
         outBytes = static_cast<std::size_t>(cvt.len_cvt);
     }
-    conv.pcm.resize(outBytes);
-    conv.chunk.reset(Mix_QuickLoad_RAW(conv.pcm.data(), static_cast<Uint32>(conv.pcm.size())));
-    if (!conv.chunk) return nullptr;
+    conv.stereo.resize(outBytes / sizeof(std::int16_t));
     conv.name = clip.name;
     conv.data = clip.samples.data();
     conv.samples = clip.samples.size();
-    // The vector's buffer does not move when the record does, so the chunk stays valid.
-    return mChunks.emplace(&clip, std::move(conv)).first->second.chunk.get();
+    // The vector's buffer does not move when the record does, so a voice's samples stay put.
+    return &mClips.emplace(&clip, std::move(conv)).first->second;
 }
 
 void SdlAudio::Play(const AudioClip& clip, float volume) {
     if (!Open()) return;
-    Mix_Chunk* chunk = ChunkFor(clip);
-    if (!chunk) return;
-    // Pick the channel first so its volume is set before the sound starts.
-    for (int ch = 0; ch < CHANNELS_TO_MIX; ++ch) {
-        if (Mix_Playing(ch)) continue;
-        Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-        Mix_PlayChannel(ch, chunk, 0);
-        return;
-    }
+    const Converted* c = ConvertedFor(clip);
+    if (!c || c->stereo.size() < 2) return;
+    SDL_LockAudioDevice(mDevice);
+    mMixer.Play(c->stereo.data(), c->stereo.size() / 2, volume);
+    SDL_UnlockAudioDevice(mDevice);
 }
 
 }  // namespace engine
