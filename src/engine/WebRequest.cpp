@@ -1,20 +1,76 @@
 #include "engine/WebRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <map>
-#include <mutex>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
-// curl wants one global set-up per process before any handle exists.
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl is opened with the first request instead of linked: it and the TLS, LDAP and
+// Kerberos libraries it needs (some twenty-five) would otherwise load, relocate and
+// initialise before the game's first frame, which sends nothing.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_escape) easy_escape = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_free) free = nullptr;
+    std::string error;  // why it could not be opened; empty once it is
+
+    // The library, opened and set up once per process (curl wants one global set-up
+    // before any handle exists); never closed, as curl's own clean-up is not safe to
+    // run while other libraries may still use OpenSSL.
+    static const Curl& Get() {
+        static const Curl curl = Open();
+        return curl;
+    }
+
+private:
+    static Curl Open() {
+        Curl c;
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            c.error = why ? why : "libcurl.so.4 cannot be opened";
+            return c;
+        }
+        bool all = true;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            all = all && fn;
+        };
+        find(c.global_init, "curl_global_init");
+        find(c.multi_init, "curl_multi_init");
+        find(c.multi_cleanup, "curl_multi_cleanup");
+        find(c.multi_add_handle, "curl_multi_add_handle");
+        find(c.multi_remove_handle, "curl_multi_remove_handle");
+        find(c.multi_perform, "curl_multi_perform");
+        find(c.multi_info_read, "curl_multi_info_read");
+        find(c.easy_init, "curl_easy_init");
+        find(c.easy_cleanup, "curl_easy_cleanup");
+        find(c.easy_setopt, "curl_easy_setopt");
+        find(c.easy_getinfo, "curl_easy_getinfo");
+        find(c.easy_escape, "curl_easy_escape");
+        find(c.easy_strerror, "curl_easy_strerror");
+        find(c.free, "curl_free");
+        if (!all || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) c.error = "libcurl.so.4 lacks a function or cannot be set up";
+        return c;
+    }
+};
 
 std::size_t Collect(char* data, std::size_t size, std::size_t n, void* user) {
     auto* out = static_cast<std::string*>(user);
@@ -34,39 +90,42 @@ struct WebClient::Impl {
         std::string body;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
+    const Curl* curl = nullptr;  // once the first request has opened it
     CURLM* multi = nullptr;
+    // Asked for, to leave with the next Poll: the library opens there, after the frame
+    // that asked has been shown.
+    std::vector<std::shared_ptr<WebRequest>> waiting;
     std::map<CURL*, std::unique_ptr<Transfer>> transfers;
 };
 
-WebClient::WebClient() : mImpl(std::make_unique<Impl>()) {
-    GlobalInit();
-    mImpl->multi = curl_multi_init();
-}
+WebClient::WebClient() : mImpl(std::make_unique<Impl>()) {}
 
 WebClient::~WebClient() {
+    if (!mImpl->curl) return;
+    const Curl& curl = *mImpl->curl;
     for (auto& [easy, t] : mImpl->transfers) {
-        curl_multi_remove_handle(mImpl->multi, easy);
-        curl_easy_cleanup(easy);
+        curl.multi_remove_handle(mImpl->multi, easy);
+        curl.easy_cleanup(easy);
     }
     mImpl->transfers.clear();
-    if (mImpl->multi) curl_multi_cleanup(mImpl->multi);
+    if (mImpl->multi) curl.multi_cleanup(mImpl->multi);
 }
 
-std::size_t WebClient::inFlight() const { return mImpl->transfers.size(); }
+std::size_t WebClient::inFlight() const { return mImpl->waiting.size() + mImpl->transfers.size(); }
 
 namespace {
 
-std::string EncodeForm(CURL* easy, const WebRequest::Fields& fields) {
+std::string EncodeForm(const Curl& curl, CURL* easy, const WebRequest::Fields& fields) {
     std::string body;
     for (const auto& [k, v] : fields) {
         if (!body.empty()) body += '&';
-        char* ek = curl_easy_escape(easy, k.data(), static_cast<int>(k.size()));
-        char* ev = curl_easy_escape(easy, v.data(), static_cast<int>(v.size()));
+        char* ek = curl.easy_escape(easy, k.data(), static_cast<int>(k.size()));
+        char* ev = curl.easy_escape(easy, v.data(), static_cast<int>(v.size()));
         if (ek) body += ek;
         body += '=';
         if (ev) body += ev;
-        curl_free(ek);
-        curl_free(ev);
+        curl.free(ek);
+        curl.free(ev);
     }
     return body;
 }
@@ -83,45 +142,66 @@ std::shared_ptr<WebRequest> WebClient::Start(const char* method, const std::stri
     request->mMethod = method;
     request->mFields = fields;
     if (onStart) onStart(*request);
-    auto t = std::make_unique<Impl::Transfer>();
-    t->request = request;
-    CURL* easy = curl_easy_init();
-    if (!easy || !mImpl->multi) {
-        if (easy) curl_easy_cleanup(easy);
-        request->mDone = true;
-        request->mError = "cannot start a web request";
-        if (onDone) onDone(*request);
-        return request;
-    }
-    t->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    // Our endpoints are web addresses; never let a setting reach a file or another protocol.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->request->mText);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quenlit");
-    if (std::string(method) == "POST") {
-        t->body = EncodeForm(easy, fields);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t->body.size()));
-    }
-    curl_multi_add_handle(mImpl->multi, easy);
-    mImpl->transfers.emplace(easy, std::move(t));
+    mImpl->waiting.push_back(request);
     return request;
 }
 
+void WebClient::Fail(WebRequest& request, std::string why) {
+    request.mDone = true;
+    request.mError = std::move(why);
+    if (onDone) onDone(request);
+}
+
+void WebClient::Send(const std::shared_ptr<WebRequest>& request) {
+    const Curl& curl = *mImpl->curl;
+    CURL* easy = curl.easy_init();
+    if (!easy) return Fail(*request, "cannot start a web request");
+    auto t = std::make_unique<Impl::Transfer>();
+    t->request = request;
+    t->easy = easy;
+    curl.easy_setopt(easy, CURLOPT_URL, request->mUrl.c_str());
+    // Our endpoints are web addresses; never let a setting reach a file or another protocol.
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &t->request->mText);
+    curl.easy_setopt(easy, CURLOPT_USERAGENT, "Quenlit");
+    if (request->mMethod == "POST") {
+        t->body = EncodeForm(curl, easy, request->mFields);
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.c_str());
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t->body.size()));
+    }
+    curl.multi_add_handle(mImpl->multi, easy);
+    mImpl->transfers.emplace(easy, std::move(t));
+}
+
 void WebClient::Poll() {
+    if (!mImpl->waiting.empty()) {
+        if (!mImpl->curl) {
+            const Curl& curl = Curl::Get();
+            if (curl.error.empty() && (mImpl->multi = curl.multi_init())) mImpl->curl = &curl;
+        }
+        // Taken out first: a completion callback may ask for more.
+        std::vector<std::shared_ptr<WebRequest>> leaving;
+        leaving.swap(mImpl->waiting);
+        for (const auto& request : leaving) {
+            if (mImpl->curl)
+                Send(request);
+            else
+                Fail(*request, "cannot start a web request: " + (Curl::Get().error.empty() ? std::string("no transfer set") : Curl::Get().error));
+        }
+    }
     if (mImpl->transfers.empty()) return;
+    const Curl& curl = *mImpl->curl;
     int running = 0;
-    curl_multi_perform(mImpl->multi, &running);
+    curl.multi_perform(mImpl->multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(mImpl->multi, &left)) {
+    while (CURLMsg* msg = curl.multi_info_read(mImpl->multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* easy = msg->easy_handle;
         auto it = mImpl->transfers.find(easy);
@@ -130,15 +210,15 @@ void WebClient::Poll() {
         mImpl->transfers.erase(it);
         WebRequest& r = *t->request;
         if (msg->data.result == CURLE_OK) {
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.mCode);
+            curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.mCode);
             // The server answered, but an error status is still a failure to deliver.
             if (r.mCode >= 400) r.mError = "HTTP " + std::to_string(r.mCode);
         } else {
-            r.mError = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(msg->data.result);
+            r.mError = t->errorBuffer[0] ? t->errorBuffer : curl.easy_strerror(msg->data.result);
         }
         r.mDone = true;
-        curl_multi_remove_handle(mImpl->multi, easy);
-        curl_easy_cleanup(easy);
+        curl.multi_remove_handle(mImpl->multi, easy);
+        curl.easy_cleanup(easy);
         if (onDone) onDone(r);
     }
 }

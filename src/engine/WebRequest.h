@@ -1,7 +1,8 @@
 // HTTP requests for the game: a GET of an address, or a URL-encoded form POST with its
 // fields in order. Requests run on libcurl's multi interface, advanced once a frame from
 // the World's step (no threads); a sequence waits with co_await WebRequest::Wait(req).
-// Every request has a time-out, so none waits forever.
+// A request leaves with the next frame's step, and every one has a time-out, so none
+// waits forever.
 #pragma once
 
 #include <functional>
@@ -41,7 +42,8 @@ private:
     std::string mText;
 };
 
-// The World's requests in flight. Get and PostForm start a request at once.
+// The World's requests in flight. Get and PostForm ask for a request; it leaves with the
+// next Poll.
 class WebClient {
 public:
     WebClient();
@@ -61,6 +63,8 @@ public:
 
 private:
     std::shared_ptr<WebRequest> Start(const char* method, const std::string& url, const WebRequest::Fields& fields);
+    void Send(const std::shared_ptr<WebRequest>& request);
+    void Fail(WebRequest& request, std::string why);
     struct Impl;
     std::unique_ptr<Impl> mImpl;
 };
