@@ -36,6 +36,10 @@ struct FileDescriptor {
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
+constexpr const char* kSpecialFile = "it is a device, pipe or socket, not a file";
+
+bool IsSpecial(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
+
 // Writes all of `data`, retrying short writes; false with errno set on failure.
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -127,6 +131,10 @@ std::optional<std::string> FileStore::WriteAtomically(const std::string& path, s
     // Without fsync a crash after the rename can leave an empty file under the real name.
     if (::fsync(tmp.fd) != 0) return failAndRemove("cannot sync");
     if (::close(tmp.Release()) != 0) return failAndRemove("cannot close");
+    if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 && IsSpecial(st.st_mode)) {
+        ::unlink(tmpName.c_str());
+        return std::string("cannot replace the old file: ") + kSpecialFile;
+    }
     if (::rename(tmpName.c_str(), path.c_str()) != 0) return failAndRemove("cannot replace the old file");
     // Make the rename itself durable; failing here loses nothing that was there before.
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
@@ -137,7 +145,8 @@ std::optional<std::string> FileStore::WriteAtomically(const std::string& path, s
 
 FileStore::ReadResult FileStore::ReadWhole(const std::string& path) {
     ReadResult result;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a pipe in the file's place cannot hang the game at its first read.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.fd < 0) {
         // ENOTDIR: a folder on the way is a plain file, so there is no file either; the
         // first write will say what is wrong.
@@ -152,6 +161,13 @@ FileStore::ReadResult FileStore::ReadWhole(const std::string& path) {
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) {
         result.error = "cannot read it: " + ErrnoText(errno);
+        result.unreadable = true;
+        return result;
+    }
+    if (IsSpecial(st.st_mode)) {
+        // A device or a pipe (say /dev/null given as the file) is nobody's data: it is
+        // neither moved aside nor replaced, which for root would break the device.
+        result.error = kSpecialFile;
         result.unreadable = true;
         return result;
     }

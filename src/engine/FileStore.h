@@ -32,7 +32,7 @@ public:
         bool missing = false;              // no such file: not an error
         std::string text;
         std::optional<std::string> error;  // there, but not readable as a file of ours
-        bool unreadable = false;           // ... not even opened, so nobody knows what it holds
+        bool unreadable = false;           // ... not even read (or a device or pipe): leave it alone
     };
     ReadResult Read(const std::string& name) const;
     void Remove(const std::string& name);

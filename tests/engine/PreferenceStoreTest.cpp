@@ -379,10 +379,13 @@ TEST_F(PreferenceStoreFile, AFileThatCannotBeReadIsLeftAloneAndNeverSavedOver) {
         const char* what;
         std::function<void()> make;  // puts an unreadable file at mFile
         const char* says;
+        bool pipe = false;  // what is left must still be the pipe (reading it would wait)
     };
     std::vector<Case> cases = {
         // Reading this process's memory at address 0 fails: a read error even for root.
         {"a read error", [&] { fs::create_symlink("/proc/self/mem", mFile); }, "cannot read it: "},
+        // As /dev/null given for the file: renamed aside or replaced, root would break the device.
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(mFile.c_str(), 0600), 0); }, "it is a device, pipe or socket, not a file", true},
     };
     if (::geteuid() != 0)
         cases.push_back({"permission denied", [&] {
@@ -418,6 +421,7 @@ TEST_F(PreferenceStoreFile, AFileThatCannotBeReadIsLeftAloneAndNeverSavedOver) {
         fs::permissions(mFile, fs::perms::owner_all, ec);
         EXPECT_EQ(FolderEntries(mDir), std::vector<std::string>{"prefs.txt"});
         if (!before.empty()) EXPECT_EQ(fs::read_symlink(mFile).string(), before);
+        else if (c.pipe) EXPECT_TRUE(fs::is_fifo(mFile));
         else EXPECT_EQ(ReadBytes(mFile), "quenlit-prefs 1\ni k=1\nend 1\n");
     }
 }
