@@ -35,7 +35,7 @@ engine::Selectable* LiveControlOf(engine::GameObject* o) {
 
 const engine::Text* FirstText(const engine::GameObject& go) {
     if (!go.activeInHierarchy()) return nullptr;
-    if (auto* t = go.GetComponent<engine::Text>(); t && t->isActiveAndEnabled() && !t->text.empty()) return t;
+    if (auto* t = go.GetComponent<engine::Text>(); t && t->isActiveAndEnabled() && !t->text->empty()) return t;
     for (std::size_t i = 0; i < go.childCount(); ++i)
         if (const engine::Text* t = FirstText(*go.GetChild(i))) return t;
     return nullptr;
@@ -75,7 +75,7 @@ struct Walk {
             auto* control = go.GetComponent<engine::Selectable>();
             auto* text = go.GetComponent<engine::Text>();
             bool live = control && control->isActiveAndEnabled();
-            if (live || (text && text->isActiveAndEnabled() && !text->text.empty())) {
+            if (live || (text && text->isActiveAndEnabled() && !text->text->empty())) {
                 ScreenControl c;
                 c.path = go.Path();
                 c.rect = r;

@@ -81,11 +81,10 @@ void CameraController::Update() {
     if (f.pan.x != 0 || f.pan.y != 0) {
         // Screen pixels run downwards, the board's y up; the view moves against the finger.
         float upp = mCamera->UnitsPerPixel();
-        engine::Vec3& p = mCamera->gameObject().transform.localPosition;
-        mMove = {p.x - f.pan.x * upp, p.y + f.pan.y * upp};
+        engine::Tracked<engine::Vec3>& p = mCamera->gameObject().transform.localPosition;
+        mMove = {p->x - f.pan.x * upp, p->y + f.pan.y * upp};
         ClampMove();
-        p.x = mMove.x;
-        p.y = mMove.y;
+        p = engine::Vec3{mMove.x, mMove.y, p->z};
     }
     if (f.tap) HandleTap(f.tapAt);
 }
@@ -129,7 +128,7 @@ void CameraController::ClampMove() {
     float s0 = 0;
     engine::Vec2 o;
     if (!mCamera || !StartView(s0, o)) return;
-    engine::Vec2 r = Reach(std::min(mZoom, mCamera->orthographicSize));
+    engine::Vec2 r = Reach(std::min(mZoom, mCamera->orthographicSize.get()));
     mMove.x = std::clamp(mMove.x, o.x - r.x, o.x + r.x);
     mMove.y = std::clamp(mMove.y, o.y - r.y, o.y + r.y);
 }
@@ -149,7 +148,8 @@ void CameraController::LateUpdate() {
     // Zooming out narrows the reach: the target follows it in.
     ClampMove();
 
-    engine::Vec3& p = mCamera->gameObject().transform.localPosition;
+    engine::Tracked<engine::Vec3>& placed = mCamera->gameObject().transform.localPosition;
+    engine::Vec3 p = placed;
     float t = Clamp01(dt * mMoveSpeed);
     p.x += (mMove.x - p.x) * t;
     p.y += (mMove.y - p.y) * t;
@@ -159,6 +159,7 @@ void CameraController::LateUpdate() {
     engine::Vec2 r = Reach(s);
     p.x = std::clamp(p.x, o.x - r.x, o.x + r.x);
     p.y = std::clamp(p.y, o.y - r.y, o.y + r.y);
+    placed = p;  // at rest this is the same place, and marks nothing
 }
 
 }  // namespace quenlit

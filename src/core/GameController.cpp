@@ -386,7 +386,7 @@ void GameController::InitCamera() {
     cam->orthographicSize = H * unitsPerPixel / 2;
     if (CameraStart* gm = CameraStart::Instance()) {
         gm->cameraStartOrthographicSize = cam->orthographicSize;
-        gm->cameraOffset = {go.transform.localPosition.x, go.transform.localPosition.y};
+        gm->cameraOffset = {go.transform.localPosition->x, go.transform.localPosition->y};
     }
     if (auto* cc = CameraController::Instance()) cc->Reset();
 }

@@ -57,7 +57,7 @@ void GameController::PaintBox(Box& b, int owner) {
     const engine::Color fill = held ? playersColor[static_cast<std::size_t>(owner)] : mOpenBoxColor;
     b.sprite->color = fill;
     b.sprite->label = held && mBoardMarks ? mInitials[static_cast<std::size_t>(owner)] : "";
-    b.sprite->labelHeight = b.sprite->size.y * 0.5f;
+    b.sprite->labelHeight = b.sprite->size->y * 0.5f;
     // Dark on a light fill, white on a dark one.
     const float light = 0.2126f * fill.r + 0.7152f * fill.g + 0.0722f * fill.b;
     b.sprite->labelColor = light > 0.55f ? engine::Color{0.1f, 0.1f, 0.12f, 0.85f} : engine::Color{1, 1, 1, 0.92f};

@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Tracked.h"
 
 namespace engine {
 
@@ -14,8 +15,8 @@ struct Ray {
 
 class Camera : public Component {
 public:
-    float orthographicSize = 5;
-    Color backgroundColor{0.1f, 0.1f, 0.1f, 1};
+    Tracked<float> orthographicSize = 5.0f;
+    Tracked<Color> backgroundColor = Color{0.1f, 0.1f, 0.1f, 1};
 
     // Board units per screen pixel at the current size.
     float UnitsPerPixel() const;

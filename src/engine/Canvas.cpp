@@ -12,7 +12,7 @@ float Canvas::scaleFactor() const {
     const Screen& s = world().screen();
     float w = static_cast<float>(std::max(1, s.width));
     float h = static_cast<float>(std::max(1, s.height));
-    float x = std::max(1.0f, referenceResolution.x), y = std::max(1.0f, referenceResolution.y);
+    float x = std::max(1.0f, referenceResolution->x), y = std::max(1.0f, referenceResolution->y);
     // Landscape compares the long side with the reference's long side.
     if (w >= h) return (w / y + h / x) / 2;
     return (w / x + h / y) / 2;

@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Tracked.h"
 
 namespace engine {
 
@@ -12,8 +13,8 @@ class GameObject;
 
 class Canvas : public Component {
 public:
-    Vec2 referenceResolution{1080, 1920};
-    int sortingOrder = 0;
+    Tracked<Vec2> referenceResolution = Vec2{1080, 1920};
+    Tracked<int> sortingOrder = 0;
 
     float scaleFactor() const;
     // The canvas's own rectangle in canvas units: the whole screen.

@@ -20,6 +20,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
     if (mActiveSelf == active) return;
     mActiveSelf = active;
+    MarkSceneChanged();
     if (!mDestroyed) mWorld->Refresh(*this);
 }
 
@@ -39,6 +40,7 @@ GameObject* GameObject::AddChild(std::string name) {
     child->mParent = this;
     GameObject* raw = child.get();
     mChildren.push_back(std::move(child));
+    MarkSceneChanged();
     return raw;
 }
 
@@ -49,6 +51,7 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
             std::unique_ptr<GameObject> owned = std::move(mChildren[i]);
             mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(i));
             owned->mParent = nullptr;
+            MarkSceneChanged();
             return owned;
         }
     }
@@ -100,7 +103,10 @@ std::string GameObject::Path() const {
 }
 
 RectTransform& GameObject::rectTransform() {
-    if (!rect) rect.emplace();
+    if (!rect) {
+        rect.emplace();
+        MarkSceneChanged();
+    }
     return *rect;
 }
 
@@ -120,8 +126,8 @@ Vec2 Rotate(Vec2 p, float degrees) {
 Vec2 GameObject::LocalToWorld(Vec2 p) const {
     for (const GameObject* o = this; o; o = o->mParent) {
         const Transform& t = o->transform;
-        p = Rotate({p.x * t.localScale.x, p.y * t.localScale.y}, t.localRotationZ);
-        p = p + Vec2{t.localPosition.x, t.localPosition.y};
+        p = Rotate({p.x * t.localScale->x, p.y * t.localScale->y}, t.localRotationZ);
+        p = p + Vec2{t.localPosition->x, t.localPosition->y};
     }
     return p;
 }
@@ -130,15 +136,15 @@ Vec2 GameObject::WorldToLocal(Vec2 p) const {
     // Through the parent first; recursion instead of a list of parents keeps the hit test
     // (one call per collider per ray) free of allocations.
     if (mParent) p = mParent->WorldToLocal(p);
-    p = Rotate(p - Vec2{transform.localPosition.x, transform.localPosition.y}, -transform.localRotationZ);
-    return {transform.localScale.x != 0 ? p.x / transform.localScale.x : 0, transform.localScale.y != 0 ? p.y / transform.localScale.y : 0};
+    p = Rotate(p - Vec2{transform.localPosition->x, transform.localPosition->y}, -transform.localRotationZ);
+    return {transform.localScale->x != 0 ? p.x / transform.localScale->x : 0, transform.localScale->y != 0 ? p.y / transform.localScale->y : 0};
 }
 
 Vec3 GameObject::WorldPosition() const {
-    Vec2 p = mParent ? mParent->LocalToWorld({transform.localPosition.x, transform.localPosition.y})
-                     : Vec2{transform.localPosition.x, transform.localPosition.y};
+    Vec2 p = mParent ? mParent->LocalToWorld({transform.localPosition->x, transform.localPosition->y})
+                     : Vec2{transform.localPosition->x, transform.localPosition->y};
     float z = 0;
-    for (const GameObject* o = this; o; o = o->mParent) z += o->transform.localPosition.z;
+    for (const GameObject* o = this; o; o = o->mParent) z += o->transform.localPosition->z;
     return {p.x, p.y, z};
 }
 
@@ -150,7 +156,7 @@ float GameObject::WorldRotationZ() const {
 
 Vec2 GameObject::WorldScale() const {
     Vec2 s{1, 1};
-    for (const GameObject* o = this; o; o = o->mParent) s = {s.x * o->transform.localScale.x, s.y * o->transform.localScale.y};
+    for (const GameObject* o = this; o; o = o->mParent) s = {s.x * o->transform.localScale->x, s.y * o->transform.localScale->y};
     return s;
 }
 
@@ -170,6 +176,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     // Most objects carry a few components: one allocation for them, not one per doubling.
     if (mComponents.empty()) mComponents.reserve(4);
     mComponents.push_back(std::move(c));
+    MarkSceneChanged();
     mWorld->Register(ref);
     mWorld->Refresh(ref);
 }

@@ -31,7 +31,11 @@ public:
     const std::string& name() const { return mName; }
     void SetName(std::string name) { mName = std::move(name); }
     const std::string& tag() const { return mTag; }
-    void SetTag(std::string tag) { mTag = std::move(tag); }
+    // The main camera is found by its tag.
+    void SetTag(std::string tag) {
+        mTag = std::move(tag);
+        MarkSceneChanged();
+    }
 
     bool activeSelf() const { return mActiveSelf; }
     bool activeInHierarchy() const;

@@ -58,7 +58,10 @@ void ParticleBurst::Emit() {
 }
 
 void ParticleBurst::Hide() {
-    for (Particle& p : mParticles) p.sprite->color.a = 0;
+    for (Particle& p : mParticles) {
+        const Color& c = p.sprite->color;
+        p.sprite->color = Color{c.r, c.g, c.b, 0};
+    }
 }
 
 void ParticleBurst::Paint(float u) {
@@ -81,9 +84,8 @@ void ParticleBurst::Update() {
     float keep = std::max(0.0f, 1 - drag * dt);
     for (Particle& p : mParticles) {
         p.velocity = {p.velocity.x * keep, p.velocity.y * keep + gravity * dt};
-        Vec3& pos = p.object->transform.localPosition;
-        pos.x += p.velocity.x * dt;
-        pos.y += p.velocity.y * dt;
+        const Vec3& pos = p.object->transform.localPosition;
+        p.object->transform.localPosition = Vec3{pos.x + p.velocity.x * dt, pos.y + p.velocity.y * dt, pos.z};
     }
     Paint(lifetime > 0 ? mAge / lifetime : 1);
 }

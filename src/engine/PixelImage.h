@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Tracked.h"
 
 namespace engine {
 
@@ -35,7 +36,10 @@ struct PixelImage {
     // A hash of the size and every pixel, worked out once per change: every recorded frame
     // asks for it, and a banner-sized picture would otherwise cost more than the frame.
     std::uint64_t Fingerprint() const;
-    void Changed() { mFingerprintKnown = false; }
+    void Changed() {
+        mFingerprintKnown = false;
+        MarkSceneChanged();
+    }
 
 private:
     mutable std::uint64_t mFingerprint = 0;

@@ -51,11 +51,11 @@ struct View {
 };
 
 void DrawSprite(const SpriteRenderer& s, const View& view, Painter& painter) {
-    if (s.color.a <= 0) return;
+    if (s.color->a <= 0) return;
     const GameObject& go = s.gameObject();
     Vec3 pos = go.WorldPosition();
     Vec2 scale = go.WorldScale();
-    float hx = std::fabs(s.size.x * scale.x) / 2, hy = std::fabs(s.size.y * scale.y) / 2;
+    float hx = std::fabs(s.size->x * scale.x) / 2, hy = std::fabs(s.size->y * scale.y) / 2;
     // Bounds of the turned rectangle; exact for our quarter turns, and any other angle
     // still draws its bounds rather than nothing.
     float deg = std::fmod(go.WorldRotationZ(), 360.0f);
@@ -77,7 +77,7 @@ void DrawSprite(const SpriteRenderer& s, const View& view, Painter& painter) {
             break;
         case SpriteRenderer::Shape::Circle: painter.FillCircle(r.Center(), half, s.color); break;
     }
-    if (!s.label.empty() && s.labelHeight > 0)
+    if (!s.label->empty() && s.labelHeight > 0)
         painter.DrawText(r, {TextRun{s.label, true, s.labelHeight * std::fabs(scale.y) / view.unitsPerPixel, false}}, TextAlign::Center, TextVAlign::Middle, s.labelColor);
 }
 
@@ -88,7 +88,7 @@ void DrawImage(const Image& img, float scale, Color tint, Painter& painter) {
         c = Multiply(c, b->pressedTint);
     if (c.a <= 0) return;
     Rect r = img.ScreenRect();
-    if (img.sprite) return painter.DrawPixels(r, *img.sprite, c);
+    if (const PixelImageRef& sprite = img.sprite) return painter.DrawPixels(r, *sprite, c);
     switch (img.shape) {
         case Image::Shape::Rect: painter.FillRect(r, c); break;
         case Image::Shape::RoundedRect: painter.FillRoundedRect(r, img.cornerRadius * scale, c); break;
@@ -98,8 +98,8 @@ void DrawImage(const Image& img, float scale, Color tint, Painter& painter) {
 
 void DrawText(const Text& t, float scale, Color tint, Painter& painter) {
     Color color = Multiply(t.color, tint);
-    if (color.a <= 0 || t.text.empty()) return;
-    std::vector<TextRun> runs = ParseRichText(t.text, t.fontSize, t.bold, t.richText);
+    if (color.a <= 0 || t.text->empty()) return;
+    std::vector<TextRun> runs = ParseRichText(t.text.get(), t.fontSize, t.bold, t.richText);
     for (TextRun& run : runs) run.size *= scale;
     TextAlign h = TextAlign::Center;
     TextVAlign v = TextVAlign::Middle;
@@ -166,7 +166,7 @@ void RenderScene(World& world, Painter& painter) {
     // Camera::main() and the widgets' rectangles read the current World.
     World::Scope scope(world);
     Camera* cam = Camera::main();
-    painter.Clear(cam ? cam->backgroundColor : Color::Black());
+    painter.Clear(cam ? cam->backgroundColor.get() : Color::Black());
 
     Drawables d;
     Collect(world.root(), d);

@@ -18,7 +18,7 @@ float HeightOf(GameObject& child) {
     const RectTransform& r = *child.rect;
     // A child stretched over the content's height would ask for the content's height
     // back: only its own part counts.
-    return std::max(0.0f, r.offsetMax.y - r.offsetMin.y);
+    return std::max(0.0f, r.offsetMax->y - r.offsetMin->y);
 }
 
 }  // namespace
@@ -55,18 +55,20 @@ void ScrollRect::Layout() {
             if (!c->activeSelf()) continue;
             float h = HeightOf(*c);
             RectTransform& r = c->rectTransform();
-            r.anchorMin.y = r.anchorMax.y = 1;
-            r.offsetMax.y = -y;
-            r.offsetMin.y = -y - h;
+            SetY(r.anchorMin, 1);
+            SetY(r.anchorMax, 1);
+            SetY(r.offsetMax, -y);
+            SetY(r.offsetMin, -y - h);
             y += h + spacing;
         }
     }
     mOffset = std::clamp(mOffset, 0.0f, MaxOffset());
     // The content hangs from the viewport's top edge, lifted by the scroll offset.
     RectTransform& r = content->rectTransform();
-    r.anchorMin.y = r.anchorMax.y = 1;
-    r.offsetMax.y = mOffset;
-    r.offsetMin.y = mOffset - height;
+    SetY(r.anchorMin, 1);
+    SetY(r.anchorMax, 1);
+    SetY(r.offsetMax, mOffset);
+    SetY(r.offsetMin, mOffset - height);
 }
 
 float ScrollRect::verticalNormalizedPosition() const {

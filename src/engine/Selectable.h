@@ -6,14 +6,15 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Tracked.h"
 
 namespace engine {
 
 class Selectable : public Component {
 public:
-    bool interactable = true;
-    Color pressedTint{0.8f, 0.8f, 0.8f, 1};
-    Color disabledTint{0.85f, 0.85f, 0.85f, 0.45f};  // faded, so a switched-off control reads as such
+    Tracked<bool> interactable = true;
+    Tracked<Color> pressedTint = Color{0.8f, 0.8f, 0.8f, 1};
+    Tracked<Color> disabledTint = Color{0.85f, 0.85f, 0.85f, 0.45f};  // faded, so a switched-off control reads as such
 
     bool pressed() const { return mPressed; }
 
@@ -25,6 +26,11 @@ public:
 
 private:
     friend class UiSystem;
+    // A pressed control is drawn tinted.
+    void SetPressed(bool pressed) {
+        if (pressed != mPressed) MarkSceneChanged();
+        mPressed = pressed;
+    }
     bool mPressed = false;
 };
 

@@ -60,18 +60,19 @@ void Slider::UpdateVisuals() {
     float t = normalizedValue();
     if (fillRect) {
         RectTransform& r = fillRect->rectTransform();
-        r.anchorMin.x = 0;
-        r.anchorMax.x = t;
+        SetX(r.anchorMin, 0);
+        SetX(r.anchorMax, t);
     }
     if (handleRect) {
         RectTransform& r = handleRect->rectTransform();
         // A handle stretched over the slide area has no width of its own: it becomes a
         // knob as wide as it is tall.
-        float width = r.anchorMax.x == r.anchorMin.x ? r.offsetMax.x - r.offsetMin.x : 0;
+        float width = r.anchorMax->x == r.anchorMin->x ? r.offsetMax->x - r.offsetMin->x : 0;
         if (!(width > 0)) width = CanvasRectOf(*handleRect).h;
-        r.anchorMin.x = r.anchorMax.x = t;
-        r.offsetMin.x = -width * r.pivot.x;
-        r.offsetMax.x = width * (1 - r.pivot.x);
+        SetX(r.anchorMin, t);
+        SetX(r.anchorMax, t);
+        SetX(r.offsetMin, -width * r.pivot->x);
+        SetX(r.offsetMax, width * (1 - r.pivot->x));
     }
 }
 

@@ -6,23 +6,24 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Tracked.h"
 
 namespace engine {
 
 class SpriteRenderer : public Component {
 public:
     enum class Shape { Rect, RoundedRect, Circle };
-    Shape shape = Shape::Rect;
-    Vec2 size{1, 1};
+    Tracked<Shape> shape = Shape::Rect;
+    Tracked<Vec2> size = Vec2{1, 1};
     // RoundedRect corners in local units; below zero rounds the short ends fully (a pill).
-    float cornerRadius = -1;
-    Color color = Color::White();
-    int sortingOrder = 0;
+    Tracked<float> cornerRadius = -1.0f;
+    Tracked<Color> color = Color::White();
+    Tracked<int> sortingOrder = 0;
     // Text drawn bold in the middle of the shape (a box's owner), its height in local
     // units; nothing while empty.
-    std::string label;
-    float labelHeight = 0;
-    Color labelColor = Color::Black();
+    Tracked<std::string> label;
+    Tracked<float> labelHeight = 0.0f;
+    Tracked<Color> labelColor = Color::Black();
 
     Kind kind() const override { return Kind::Sprite; }
 };

@@ -38,7 +38,7 @@ void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, bool drawnOnl
         }
         if (kind != Component::Kind::Image && kind != Component::Kind::Text) continue;
         auto* g = static_cast<Graphic*>(c.get());
-        if ((g->raycastTarget || drawnOnly) && g->isActiveAndEnabled() && g->color.a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
+        if ((g->raycastTarget || drawnOnly) && g->isActiveAndEnabled() && g->color->a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
             (!clipped || clip.Contains(p)))
             best = g;
     }
@@ -116,7 +116,7 @@ void UiSystem::Process(World& world) {
     }
     Wheel(world, in.mousePosition());
     if (down) {
-        if (mPressed) mPressed->mPressed = false;
+        if (mPressed) mPressed->SetPressed(false);
         Graphic* hit = Pick(world, p);
         mPressed = ControlOf(hit);
         if (mPressed && !mPressed->interactable) mPressed = nullptr;
@@ -127,7 +127,7 @@ void UiSystem::Process(World& world) {
             mPressStart = p;
             if (!dynamic_cast<ScrollRect*>(mPressed) && !dynamic_cast<Slider*>(mPressed))
                 mPressScroll = ScrollAround(mPressed->gameObject().parent());
-            mPressed->mPressed = true;
+            mPressed->SetPressed(true);
             mPressed->OnPointerDown(p);
         }
     } else if (mPressed && !up) {
@@ -135,11 +135,11 @@ void UiSystem::Process(World& world) {
         if (mPressScroll && (p - mPressStart).Length() > threshold) {
             // The finger is scrolling the list, not pressing the entry it started on.
             ScrollRect* scroll = mPressScroll;
-            mPressed->mPressed = false;
+            mPressed->SetPressed(false);
             mPressScroll = nullptr;
             mPressed = scroll;
             if (scroll->interactable) {
-                scroll->mPressed = true;
+                scroll->SetPressed(true);
                 scroll->OnPointerDown(mPressStart);
             } else {
                 mPressed = nullptr;
@@ -149,7 +149,7 @@ void UiSystem::Process(World& world) {
     }
     if (up && mPressed) {
         Selectable* s = mPressed;
-        s->mPressed = false;
+        s->SetPressed(false);
         mPressed = nullptr;
         mPressScroll = nullptr;
         s->OnPointerUp(p);
@@ -159,7 +159,7 @@ void UiSystem::Process(World& world) {
 
 void UiSystem::Forget(Selectable* s) {
     if (!s) return;
-    s->mPressed = false;
+    s->SetPressed(false);
     if (mPressed == s) mPressed = nullptr;
     if (mPressScroll == s) mPressScroll = nullptr;
 }

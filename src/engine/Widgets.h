@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Tracked.h"
 #include "engine/PixelImage.h"
 #include "engine/Selectable.h"
 
@@ -20,7 +21,7 @@ class Canvas;
 // Something drawn on a canvas that can also catch the pointer.
 class Graphic : public Component {
 public:
-    Color color = Color::White();
+    Tracked<Color> color = Color::White();
     bool raycastTarget = true;
 
     // The widget's rectangle in canvas units, and the canvas it belongs to.
@@ -33,10 +34,10 @@ public:
 class Image : public Graphic {
 public:
     enum class Shape { Rect, RoundedRect, Circle };
-    Shape shape = Shape::Rect;
-    float cornerRadius = 16;  // canvas units, RoundedRect only
+    Tracked<Shape> shape = Shape::Rect;
+    Tracked<float> cornerRadius = 16.0f;  // canvas units, RoundedRect only
     // When set, the picture is drawn stretched over the rectangle, tinted by `color`.
-    PixelImageRef sprite;
+    Tracked<PixelImageRef> sprite;
     Kind kind() const override { return Kind::Image; }
 };
 
@@ -45,11 +46,11 @@ public:
     enum class Anchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
     Text() { raycastTarget = false; color = Color::Black(); }
 
-    std::string text;
-    float fontSize = 40;  // canvas units
-    bool bold = false;
-    bool richText = true;
-    Anchor alignment = Anchor::MiddleCenter;
+    Tracked<std::string> text;
+    Tracked<float> fontSize = 40.0f;  // canvas units
+    Tracked<bool> bold = false;
+    Tracked<bool> richText = true;
+    Tracked<Anchor> alignment = Anchor::MiddleCenter;
     Kind kind() const override { return Kind::Text; }
 };
 

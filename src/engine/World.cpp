@@ -122,6 +122,7 @@ void World::Refresh(Component& c) {
             if (c.mDestroyed || !(c.mEnabled && c.mGameObject->activeInHierarchy())) return;
         }
         c.mLive = true;
+        MarkSceneChanged();
         c.OnEnable();
     } else if (!shouldLive && c.mLive) {
         Deactivate(c);
@@ -130,6 +131,7 @@ void World::Refresh(Component& c) {
 
 void World::Deactivate(Component& c) {
     c.mLive = false;
+    MarkSceneChanged();
     // Timed sequences belong to a live behaviour; like an engine's coroutines they end
     // when the object is switched off.
     mScheduler.StopAll(&c);

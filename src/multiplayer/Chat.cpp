@@ -104,7 +104,7 @@ void Chat::SwitchVisibility() {
 void Chat::ShowTouchKeyboard() {
     engine::Keyboard& keyboard = world().keyboard();
     if (!keyboard.isSupported) return;
-    std::string start = mText && mText->text != PLACEHOLDER ? mText->text : std::string();
+    std::string start = mText && mText->text != PLACEHOLDER ? mText->text.get() : std::string();
     keyboard.Open(start);
     mKeyboardOpen = true;
 }
@@ -132,10 +132,9 @@ void Chat::AddMessage(const std::string& message) {
     if (conversation) {
         // Lines come from peers: shown as typed, never as markup.
         conversation->richText = false;
-        conversation->text.push_back('\n');
-        conversation->text.append(ShownLine(message));
+        conversation->text = conversation->text.get() + '\n' + ShownLine(message);
         engine::RectTransform& rt = conversation->gameObject().rectTransform();
-        rt.offsetMin.y -= LINE_HEIGHT;
+        engine::SetY(rt.offsetMin, rt.offsetMin->y - LINE_HEIGHT);
     }
     world().Log("chat", {{"line", message}, {"opened", opened()}});
     if (opened())
@@ -146,9 +145,9 @@ void Chat::AddMessage(const std::string& message) {
 
 void Chat::Clear() {
     if (engine::Text* conversation = Conversation()) {
-        conversation->text.clear();
+        conversation->text = std::string();
         engine::RectTransform& rt = conversation->gameObject().rectTransform();
-        rt.offsetMin.y = rt.offsetMax.y;
+        engine::SetY(rt.offsetMin, rt.offsetMax->y);
     }
     if (mText) mText->text = PLACEHOLDER;
     SetPanelVisibility(false);

@@ -458,7 +458,7 @@ void Multiplayer::HideConnectionProblemDialog() {
     if (wasActive) {
         engine::GameObject* body = FirstChild(connectionProblemPanel);
         engine::Text* label = TextOf(body ? body->Find("Text") : nullptr);
-        world().Log("dialog", {{"name", "connectionProblemPanel"}, {"text", label ? label->text : std::string()}, {"visible", false}});
+        world().Log("dialog", {{"name", "connectionProblemPanel"}, {"text", label ? label->text.get() : std::string()}, {"visible", false}});
     }
 }
 
@@ -471,7 +471,7 @@ std::string Multiplayer::HostConnectionInfoText() const {
     std::string text;
     if (engine::GameObject* root = HostParticipantsRoot())
         for (std::size_t i = 0; i < root->childCount(); ++i)
-            if (engine::Text* t = TextOf(root->GetChild(i))) text += (text.empty() ? "" : "\n") + t->text;
+            if (engine::Text* t = TextOf(root->GetChild(i))) text += (text.empty() ? "" : "\n") + t->text.get();
     return text;
 }
 

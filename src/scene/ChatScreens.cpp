@@ -34,7 +34,7 @@ void BuildChat(SceneContext& ctx) {
     GameObject* panel = ui::Node(*root, "Panel");
     engine::RectTransform upright, turned;
     upright.SetStretch({0, 0}, {1, 0}, 30, 20, 30, 0);
-    upright.offsetMax.y = 680;
+    engine::SetY(upright.offsetMax, 680);
     turned.SetStretch({0, 0}, {1, 1}, 30, 20, 30, 200);
     layout->Add(panel, upright, turned);
     // Opaque, so the screen under it does not show through the lines.
@@ -56,11 +56,11 @@ void BuildChat(SceneContext& ctx) {
     // The input line: a framed text; a press on it opens the keyboard.
     GameObject* frame = ui::Node(*panel, "InputFrame");
     ui::Stretch(*frame, {0, 0}, {1, 0}, 30, 30, 220, 0);
-    frame->rectTransform().offsetMax.y = 150;
+    engine::SetY(frame->rectTransform().offsetMax, 150);
     ui::Fill(*frame, style::kFieldBorder, engine::Image::Shape::RoundedRect, 24)->raycastTarget = false;
     Text* input = ui::Label(*panel, "Text", Chat::PLACEHOLDER, 44, Text::Anchor::MiddleLeft);
     ui::Stretch(input->gameObject(), {0, 0}, {1, 0}, 60, 30, 250, 0);
-    input->gameObject().rectTransform().offsetMax.y = 150;
+    engine::SetY(input->gameObject().rectTransform().offsetMax, 150);
     input->richText = false;
     input->raycastTarget = true;
     input->gameObject().AddComponent<engine::Button>()->AddListener(Call<&Chat::ShowTouchKeyboard>);

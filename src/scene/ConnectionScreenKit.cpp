@@ -21,7 +21,7 @@ void Back() {
 
 void Row(GameObject& go, float height) {
     go.rectTransform().SetStretch({0, 1}, {1, 1});
-    go.rectTransform().offsetMin.y = -height;
+    engine::SetY(go.rectTransform().offsetMin, -height);
 }
 
 GameObject* ColumnPanel(GameObject& parent, const std::string& name, GameObject*& column, float bottom) {

@@ -12,17 +12,18 @@ void DeviceListLayout::Layout() {
         engine::GameObject* entry = list.GetChild(i);
         if (!entry->activeSelf()) continue;
         engine::RectTransform& r = entry->rectTransform();
-        float h = r.offsetMax.y - r.offsetMin.y;
-        r.anchorMin.y = r.anchorMax.y = 1;
-        r.offsetMax.y = -y;
-        r.offsetMin.y = -y - h;
+        float h = r.offsetMax->y - r.offsetMin->y;
+        engine::SetY(r.anchorMin, 1);
+        engine::SetY(r.anchorMax, 1);
+        engine::SetY(r.offsetMax, -y);
+        engine::SetY(r.offsetMin, -y - h);
         y += h + spacing;
         any = true;
     }
     if (any) y -= spacing;
     // The top edge stays where the list's parent put it.
     engine::RectTransform& own = list.rectTransform();
-    own.offsetMin.y = own.offsetMax.y - (y + footer);
+    engine::SetY(own.offsetMin, own.offsetMax->y - (y + footer));
 }
 
 }  // namespace quenlit

@@ -74,7 +74,7 @@ engine::ScrollRect* List(GameObject& card, const std::string& name, float top, f
 // A list row of a given height, with a soft background.
 void RowBase(GameObject& row, float height) {
     row.rectTransform().SetStretch({0, 1}, {1, 1});
-    row.rectTransform().offsetMin.y = -height;
+    engine::SetY(row.rectTransform().offsetMin, -height);
     row.AddComponent<engine::LayoutElement>()->minHeight = height;
     ui::Fill(row, style::kSecondary, engine::Image::Shape::RoundedRect, 28)->raycastTarget = false;
 }
@@ -129,7 +129,7 @@ void BuildInvite(SceneContext& ctx) {
     engine::InputField* field = ui::TextInput(*card, "FriendNameInputField", "Add a friend by name");
     field->characterLimit = 32;
     ui::Stretch(field->gameObject(), {0, 1}, {1, 1}, kInset, 0, kInset + 260, kHeader + 10);
-    field->gameObject().rectTransform().offsetMin.y = -kHeader - 140;
+    engine::SetY(field->gameObject().rectTransform().offsetMin, -kHeader - 140);
     engine::Button* add = ui::TextButton(*card, "AddFriendButton", "Add", ui::ButtonStyle::Primary, [invite] { invite->AddFriend(); });
     add->gameObject().rectTransform().SetAnchored({1, 1}, {1, 1}, {-kInset, -kHeader - 10}, {240, 130});
     Text* error = ErrorLine(*card);
@@ -202,22 +202,22 @@ void BuildAchievements(SceneContext& ctx) {
         unlocked->SetActive(false);
         Text* name = NameText(row, "Name", 46, true);
         ui::Stretch(name->gameObject(), {0, 1}, {1, 1}, 170, 0, 30, 20);
-        name->gameObject().rectTransform().offsetMin.y = -80;
+        engine::SetY(name->gameObject().rectTransform().offsetMin, -80);
         Text* description = NameText(row, "Description", 36, false);
         description->color = style::kMutedInk;
         ui::Stretch(description->gameObject(), {0, 1}, {1, 1}, 170, 0, 30, 90);
-        description->gameObject().rectTransform().offsetMin.y = -145;
+        engine::SetY(description->gameObject().rectTransform().offsetMin, -145);
         GameObject* bar = ui::Node(row, "Progress");
         ui::Stretch(*bar, {0, 0}, {1, 0}, 170, 30, 250, 0);
-        bar->rectTransform().offsetMax.y = 54;
+        engine::SetY(bar->rectTransform().offsetMax, 54);
         ui::Fill(*bar, style::kTrack, engine::Image::Shape::RoundedRect, 12)->raycastTarget = false;
         GameObject* fill = ui::Node(*bar, "Fill");
         ui::Fill(*fill, style::kButton, engine::Image::Shape::RoundedRect, 12)->raycastTarget = false;
-        fill->rectTransform().anchorMax.x = 0;
+        engine::SetX(fill->rectTransform().anchorMax, 0);
         Text* progress = ui::Label(row, "ProgressText", "", 36, Text::Anchor::MiddleRight);
         progress->color = style::kMutedInk;
         ui::Stretch(progress->gameObject(), {1, 0}, {1, 0}, -220, 20, 30, 0);
-        progress->gameObject().rectTransform().offsetMax.y = 64;
+        engine::SetY(progress->gameObject().rectTransform().offsetMax, 64);
     });
 }
 
@@ -228,7 +228,7 @@ void Tab(GameObject& parent, const std::string& name, const std::string& label, 
     if (Text* t = b->gameObject().FindDeep("Text")->GetComponent<Text>()) t->color = style::kInk;
     GameObject* line = ui::Node(b->gameObject(), "Selected");
     ui::Stretch(*line, {0.1f, 0}, {0.9f, 0}, 0, 0, 0, 0);
-    line->rectTransform().offsetMax.y = 10;
+    engine::SetY(line->rectTransform().offsetMax, 10);
     ui::Fill(*line, style::kButton, engine::Image::Shape::RoundedRect, 5)->raycastTarget = false;
 }
 

@@ -18,7 +18,7 @@ bool ShowsWin(const GameController& gc) {
     auto* text = result ? result->GetComponent<engine::Text>() : nullptr;
     // "You Won!" on this device's own win; on a shared device whoever won ("Player 2 won!").
     static const std::string kWon = " won!";
-    return text && (text->text == "You Won!" || (text->text.size() > kWon.size() && text->text.ends_with(kWon)));
+    return text && (text->text == "You Won!" || (text->text->size() > kWon.size() && text->text->ends_with(kWon)));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace quenlit {
 
 void StackLayout::Layout() {
     engine::GameObject& go = gameObject();
-    auto extent = [this](const engine::RectTransform& rt) { return horizontal ? rt.offsetMax.x - rt.offsetMin.x : rt.offsetMax.y - rt.offsetMin.y; };
+    auto extent = [this](const engine::RectTransform& rt) { return horizontal ? rt.offsetMax->x - rt.offsetMin->x : rt.offsetMax->y - rt.offsetMin->y; };
     float total = 0;
     int shown = 0;
     for (std::size_t i = 0; i < go.childCount(); ++i) {

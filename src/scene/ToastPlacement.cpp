@@ -45,7 +45,7 @@ void ToastPlacement::Place() {
     for (engine::Canvas* c : w.canvases())
         if (c->isActiveAndEnabled()) CollectReachable(w, c->gameObject(), controls);
     engine::RectTransform& rt = bubble->rectTransform();
-    const float height = rt.offsetMax.y - rt.offsetMin.y, width = rt.offsetMax.x - rt.offsetMin.x;
+    const float height = rt.offsetMax->y - rt.offsetMin->y, width = rt.offsetMax->x - rt.offsetMin->x;
     const engine::Rect room = engine::CanvasRectOf(gameObject());
     auto placeAt = [&](float x, float y) {
         rt.offsetMin = {x - width / 2, y};

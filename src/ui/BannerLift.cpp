@@ -15,7 +15,7 @@ void BannerLift::OnDisable() { EventHandler::onAdBannerVisibilityChange().Unsubs
 
 void BannerLift::Apply() {
     engine::RectTransform& rt = gameObject().rectTransform();
-    rt.offsetMin.y = bottom + UIController::BannerLift();
+    engine::SetY(rt.offsetMin, bottom + UIController::BannerLift());
 }
 
 }  // namespace quenlit

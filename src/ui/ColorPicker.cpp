@@ -108,7 +108,7 @@ void ColorPicker::Update() {
 }
 
 void ColorPicker::PickAt(engine::Vec2 screenPosition) {
-    if (!mHSVImage || !mHSVImage->sprite) return;
+    if (!mHSVImage || !mHSVImage->sprite.get()) return;
     UIController* ui = UIController::Instance();
     float s = ui ? ui->canvasScaler() : 1.0f;
     if (s <= 0) return;
@@ -125,7 +125,7 @@ void ColorPicker::PickAt(engine::Vec2 screenPosition) {
     float u = std::nearbyint((x - (px - w * s * 0.5f)) / s);
     float v = std::nearbyint((y - (py - h * s * 0.5f)) / s);
     if (u < 0 || v < 0 || u >= w || v >= h) return;
-    const engine::PixelImage& tex = *mHSVImage->sprite;
+    const engine::PixelImage& tex = *mHSVImage->sprite.get();
     engine::Color texel = tex.GetPixel(static_cast<int>(u), tex.height - 1 - static_cast<int>(v));
     // The see-through corners around the disc are not colours: a player's lines would
     // vanish in one.
@@ -157,7 +157,7 @@ void ColorPicker::Layout() {
     if (!card) return;
     bool portrait = ScreenUtil::screenOrientation() == ScreenUtil::Orientation::Portrait;
     // One texel per canvas unit: the picks read the texture at canvas-unit steps.
-    float d = mHSVImage && mHSVImage->sprite ? static_cast<float>(mHSVImage->sprite->width) : 680;
+    float d = mHSVImage && mHSVImage->sprite.get() ? static_cast<float>(mHSVImage->sprite.get()->width) : 680;
     // Centred in the space above the banner.
     float lift = UIController::BannerLift() / 2;
     struct Piece {

@@ -191,7 +191,7 @@ void GameSetupUI::ChangePlayerColor(int player) {
         engine::GameObject* otherName = Find("SingleplayerPanel/Player" + std::to_string(3 - player) + "Name");
         auto* otherText = otherName ? otherName->GetComponent<engine::Text>() : nullptr;
         std::vector<Rival> rivals;
-        if (other) rivals.push_back({otherText ? otherText->text : "the other player", other->color});
+        if (other) rivals.push_back({otherText ? otherText->text.get() : "the other player", other->color});
         if (RefuseColor(c, rivals)) c = old;
         if (engine::Image* img = ColorImage("SingleplayerPanel", player)) img->color = c;
         if (GameController* gc = GameController::Instance()) gc->SetPlayerColor(player, c);

@@ -150,7 +150,7 @@ void GameUI::LiftAboveBanner() {
         engine::GameObject* tools = panel ? panel->Find(name) : nullptr;
         if (!tools) continue;
         engine::RectTransform& rt = tools->rectTransform();
-        const float height = rt.offsetMax.y - rt.offsetMin.y;
+        const float height = rt.offsetMax->y - rt.offsetMin->y;
         rt.offsetMin = {0, lift};
         rt.offsetMax = {0, lift + height};
     }
@@ -266,14 +266,14 @@ void GameUI::Layout() {
     bool narrowPortrait = ScreenUtil::width() < 600 && portrait;
     float scaler = UIController::Instance() ? UIController::Instance()->canvasScaler() : 1.0f;
     bar->rectTransform().offsetMax = {0, narrowPortrait ? -30.0f / scaler : 0.0f};
-    float bottom = bar->rectTransform().offsetMax.y - (portrait ? BAR_HEIGHT_PORTRAIT : BAR_HEIGHT_LANDSCAPE);
-    bool resized = bar->rectTransform().offsetMin.y != bottom;
+    float bottom = bar->rectTransform().offsetMax->y - (portrait ? BAR_HEIGHT_PORTRAIT : BAR_HEIGHT_LANDSCAPE);
+    bool resized = bar->rectTransform().offsetMin->y != bottom;
     bar->rectTransform().offsetMin = {0, bottom};
     // A board already fitted under the old bar (the screen turned mid-game) is fitted again.
     if (GameController* gc = GameController::Instance(); resized && gc && gc->gameState != GameController::GameState::Menu) gc->InitCamera();
     // The result's shade stops at the bar: the final score and the back button stay in
     // reach.
-    if (engine::GameObject* rp = panel->Find("ResultPanel")) rp->rectTransform().offsetMax = {0, bar->rectTransform().offsetMin.y};
+    if (engine::GameObject* rp = panel->Find("ResultPanel")) rp->rectTransform().offsetMax = {0, bar->rectTransform().offsetMin->y};
 }
 
 }  // namespace quenlit

@@ -77,9 +77,9 @@ void MainMenuUI::OfferContinue(bool offer) {
     const float height = offer ? 104.0f : 130.0f;
     for (std::size_t i = 0; i < buttons->childCount(); ++i) {
         engine::RectTransform& rt = buttons->GetChild(i)->rectTransform();
-        const float middle = (rt.offsetMin.y + rt.offsetMax.y) / 2;
-        rt.offsetMin.y = middle - height / 2;
-        rt.offsetMax.y = middle + height / 2;
+        const float middle = (rt.offsetMin->y + rt.offsetMax->y) / 2;
+        engine::SetY(rt.offsetMin, middle - height / 2);
+        engine::SetY(rt.offsetMax, middle + height / 2);
     }
 }
 

@@ -208,6 +208,6 @@ float UIController::BannerLift() {
     return Ads::BannerVisible() && ui ? static_cast<float>(Ads::BannerHeight()) / ui->canvasScaler() : 0.0f;
 }
 
-engine::Vec2 UIController::canvasReferenceResolution() const { return canvas ? canvas->referenceResolution : engine::Vec2{}; }
+engine::Vec2 UIController::canvasReferenceResolution() const { return canvas ? canvas->referenceResolution.get() : engine::Vec2{}; }
 
 }  // namespace quenlit

@@ -8,7 +8,7 @@
 namespace quenlit {
 
 void Rotate::Update() {
-    float& r = gameObject().transform.localRotationZ;
+    engine::Tracked<float>& r = gameObject().transform.localRotationZ;
     // Kept within one turn so a long spin does not lose precision.
     r = std::fmod(r + speed * world().deltaTime(), 360.0f);
 }

@@ -45,7 +45,7 @@ protected:
     }
     engine::Camera* cam() const { return engine::Camera::main(); }
     float size() const { return cam()->orthographicSize; }
-    engine::Vec2 centre() const { return {cam()->gameObject().transform.localPosition.x, cam()->gameObject().transform.localPosition.y}; }
+    engine::Vec2 centre() const { return {cam()->gameObject().transform.localPosition->x, cam()->gameObject().transform.localPosition->y}; }
     float startSize() const { return GameManager::Instance()->cameraStartOrthographicSize; }
     // The centre of a side lying within the rect, so that a gesture there would find it;
     // on the open board (no rect) one that nothing covers.

@@ -47,7 +47,7 @@ struct Rig {
     }
     static std::string TextOf(engine::GameObject* go) {
         auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
-        return t ? t->text : "<none>";
+        return t ? t->text.get() : "<none>";
     }
     // The names a connected list shows, in order.
     std::vector<std::string> Entries(const char* panel) {

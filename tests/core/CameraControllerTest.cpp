@@ -14,8 +14,8 @@ class CameraControllerTest : public GameFixture {
 protected:
     engine::Camera* cam() const { return engine::Camera::main(); }
     float size() const { return cam()->orthographicSize; }
-    float x() const { return cam()->gameObject().transform.localPosition.x; }
-    float y() const { return cam()->gameObject().transform.localPosition.y; }
+    float x() const { return cam()->gameObject().transform.localPosition->x; }
+    float y() const { return cam()->gameObject().transform.localPosition->y; }
     float startSize() const { return GameManager::Instance()->cameraStartOrthographicSize; }
     CameraController* cc() const { return CameraController::Instance(); }
 

@@ -120,7 +120,7 @@ TEST_F(GameFlowTest, TheTopBarMovesDownOnNarrowPortraitPhonesOnly) {
         world.screen().width = c.w;
         world.screen().height = c.h;
         GameUI::Instance()->Start();
-        float y = gc->mGamePanel->Find("Panel")->rectTransform().offsetMax.y;
+        float y = gc->mGamePanel->Find("Panel")->rectTransform().offsetMax->y;
         if (c.moved)
             EXPECT_FLOAT_EQ(y * UIController::Instance()->canvasScaler(), -30.0f);
         else
@@ -142,12 +142,12 @@ TEST_F(GameFlowTest, TurningTheScreenIsNoticedWithinAFifthOfASecondAndRelaysOut)
     world.screen().width = 480;
     world.screen().height = 800;
     Frames(13);  // the watch looks every 0.2 s
-    float y = gc->mGamePanel->Find("Panel")->rectTransform().offsetMax.y;
+    float y = gc->mGamePanel->Find("Panel")->rectTransform().offsetMax->y;
     EXPECT_FLOAT_EQ(y * UIController::Instance()->canvasScaler(), -30.0f);
     world.screen().width = 800;
     world.screen().height = 480;
     Frames(13);
-    EXPECT_EQ(gc->mGamePanel->Find("Panel")->rectTransform().offsetMax.y, 0.0f);
+    EXPECT_EQ(gc->mGamePanel->Find("Panel")->rectTransform().offsetMax->y, 0.0f);
     // Turned, the result card stands beside the board, on its right (as far right as its
     // whole width allows).
     const engine::Vec2 card = gc->mGamePanel->Find("ResultPanel/Card")->rectTransform().anchorMin;

@@ -29,7 +29,7 @@ TEST(DrawList, AnUnchangedSceneRecordsTheSameFrameAndAnyVisibleChangeDiffers) {
     sprite->color = Color{1, 0, 0, 1};
     EXPECT_FALSE(frame() == first);
     DrawList red = frame();
-    sprite->gameObject().transform.localPosition.x = 0.5f;
+    sprite->gameObject().transform.localPosition = Vec3{0.5f, 0, 0};
     EXPECT_FALSE(frame() == red);
     // Replaying records the same list again.
     DrawList copy;

@@ -44,18 +44,18 @@ TEST(ParticleBurst, FliesOutRecolouredOverItsLifetimeThenHidesAndFiresAgainWhenS
         for (int i = 0; i < n; ++i) world.Step(1.0f / 60);
     };
     step(30);
-    EXPECT_NEAR(sprite(3)->color.r, 0.5f, 0.02f);
-    EXPECT_NEAR(sprite(3)->color.b, 0.5f, 0.02f);
+    EXPECT_NEAR(sprite(3)->color->r, 0.5f, 0.02f);
+    EXPECT_NEAR(sprite(3)->color->b, 0.5f, 0.02f);
     float spread = 0;
     for (std::size_t i = 0; i < go->childCount(); ++i) {
-        spread += go->GetChild(i)->transform.localPosition.Length();
-        EXPECT_LT(sprite(i)->size.x, burst->startSize);
+        spread += go->GetChild(i)->transform.localPosition->Length();
+        EXPECT_LT(sprite(i)->size->x, burst->startSize);
     }
     EXPECT_GT(spread / 12, 3.0f) << "particles fly out from the centre";
 
     step(31);
     EXPECT_FALSE(burst->alive());
-    for (std::size_t i = 0; i < go->childCount(); ++i) EXPECT_EQ(sprite(i)->color.a, 0);
+    for (std::size_t i = 0; i < go->childCount(); ++i) EXPECT_EQ(sprite(i)->color->a, 0);
 
     go->SetActive(false);
     go->SetActive(true);

@@ -564,10 +564,10 @@ TEST_F(Scrolling, ContentThatSizesItselfScrollsByItsOwnHeight) {
     for (GameObject* row : rows) Destroy(row);
     scroll->autoLayout = false;
     RectTransform& r = scroll->content->rectTransform();
-    r.offsetMin.y = r.offsetMax.y - 900;
+    engine::SetY(r.offsetMin, r.offsetMax->y - 900);
     scroll->SetVerticalNormalizedPosition(0);
     EXPECT_FLOAT_EQ(scroll->scrollOffset(), 300);
-    r.offsetMin.y -= 48;
+    SetY(r.offsetMin, r.offsetMin->y - 48);
     scroll->SetVerticalNormalizedPosition(0);
     EXPECT_FLOAT_EQ(scroll->scrollOffset(), 348);
     Frame();

@@ -36,7 +36,7 @@ protected:
     static std::string Conversation(MatchDevice& d) { return At(d, "Panel/ScrollView/Viewport/Content")->GetComponent<engine::Text>()->text; }
     static float ContentHeight(MatchDevice& d) {
         const engine::RectTransform& rt = At(d, "Panel/ScrollView/Viewport/Content")->rectTransform();
-        return rt.offsetMax.y - rt.offsetMin.y;
+        return rt.offsetMax->y - rt.offsetMin->y;
     }
     static std::string InputLine(MatchDevice& d) { return At(d, "Panel/Text")->GetComponent<engine::Text>()->text; }
     static engine::Color ButtonColor(MatchDevice& d) { return At(d, "ChatButton")->GetComponent<engine::Image>()->color; }

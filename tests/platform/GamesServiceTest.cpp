@@ -244,7 +244,7 @@ TEST_F(GamesServiceTest, TheAchievementsAndLeaderboardsScreensShowThePlayersStat
     EXPECT_EQ(row->FindDeep("Name")->GetComponent<engine::Text>()->text, a.name);
     EXPECT_EQ(row->FindDeep("Description")->GetComponent<engine::Text>()->text, a.description);
     EXPECT_EQ(row->FindDeep("ProgressText")->GetComponent<engine::Text>()->text, "2 / " + std::to_string(a.totalSteps));
-    EXPECT_FLOAT_EQ(row->FindDeep("Fill")->rectTransform().anchorMax.x, 2.0f / static_cast<float>(a.totalSteps));
+    EXPECT_FLOAT_EQ(row->FindDeep("Fill")->rectTransform().anchorMax->x, 2.0f / static_cast<float>(a.totalSteps));
     EXPECT_FALSE(row->FindDeep("UnlockedMark")->activeSelf());
     // A standard one, unlocked by reporting it complete, shows its mark.
     ann.Call("GamesService.Close");

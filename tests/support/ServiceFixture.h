@@ -72,7 +72,7 @@ struct Device {
         std::string err;
         engine::GameObject* go = harness.Resolve(path, err);
         auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
-        return t && go->activeInHierarchy() ? t->text : std::string();
+        return t && go->activeInHierarchy() ? t->text.get() : std::string();
     }
     // A text of row `index` of the list whose content is at `content`.
     std::string RowText(const std::string& content, std::size_t index, const char* name) {
@@ -80,7 +80,7 @@ struct Device {
         if (!rows || index >= rows->childCount()) return {};
         engine::GameObject* go = rows->GetChild(index)->FindDeep(name);
         auto* t = go ? go->GetComponent<engine::Text>() : nullptr;
-        return t ? t->text : std::string();
+        return t ? t->text.get() : std::string();
     }
     engine::GameObject* Showing(const std::string& path) {
         std::string err;

@@ -30,12 +30,12 @@ TEST(TurnMarker, FollowsThePassUnderTheNameOfWhoeverIsToMove) {
         EXPECT_TRUE(sameColour(d.At("GameUI/Panel/TurnMarker")->GetComponent<engine::Image>()->color, gc->playersColor[0]));
         EXPECT_TRUE(sameColour(text("Player1Name")->color, gc->playersColor[0]));
         EXPECT_TRUE(sameColour(text("Player2Name")->color, gc->playersColor[1]));
-        EXPECT_GT(text("Player1Name")->color.a, text("Player2Name")->color.a);
+        EXPECT_GT(text("Player1Name")->color->a, text("Player2Name")->color->a);
 
         d.Run({"side 0", "wait 1"});  // no box: the turn passes
         EXPECT_TRUE(markerUnder("Player2Name"));
         EXPECT_TRUE(sameColour(d.At("GameUI/Panel/TurnMarker")->GetComponent<engine::Image>()->color, gc->playersColor[1]));
-        EXPECT_GT(text("Player2Name")->color.a, text("Player1Name")->color.a);
+        EXPECT_GT(text("Player2Name")->color->a, text("Player1Name")->color->a);
 
         // The window turned or resized mid-game: the marker follows the name to its new place.
         d.world->screen() = engine::Screen{screen.height, screen.width, screen.dpi, screen.sleepTimeout};

@@ -193,7 +193,7 @@ TEST_F(EffectsTest, DecorationsSpinSwingAndGlide) {
     EXPECT_NEAR(spin->gameObject().transform.localRotationZ, -650.0f / 60, 1e-3);
     EXPECT_NEAR(swing->gameObject().transform.localRotationZ, 0, 0.5f);  // starts at angleFrom
     // The first glide leg runs from up to down.
-    EXPECT_NEAR(glide->gameObject().transform.localPosition.y, 10 - 10 * 2.5f / 60, 1e-3);
+    EXPECT_NEAR(glide->gameObject().transform.localPosition->y, 10 - 10 * 2.5f / 60, 1e-3);
 
     Frames(static_cast<int>(std::lround(period / 2 * 60)) - 1);
     EXPECT_NEAR(swing->gameObject().transform.localRotationZ, 100, 1.0f);  // the far end, -angleTo
@@ -205,11 +205,11 @@ TEST_F(EffectsTest, DecorationsSpinSwingAndGlide) {
     glide2->up = {0, 10, 0};
     Frames(23);
     EXPECT_FALSE(glide2->mGoingUp);
-    EXPECT_LT(glide2->gameObject().transform.localPosition.y, 1);
+    EXPECT_LT(glide2->gameObject().transform.localPosition->y, 1);
     Frames(2);
     EXPECT_TRUE(glide2->mGoingUp);
     Frames(12);
-    EXPECT_NEAR(glide2->gameObject().transform.localPosition.y, 5, 1);
+    EXPECT_NEAR(glide2->gameObject().transform.localPosition->y, 5, 1);
 }
 
 // The show in the real scene: a won game starts it, the rematch and the menu end it.

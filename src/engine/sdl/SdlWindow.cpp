@@ -196,8 +196,10 @@ bool SdlWindow::PumpEvents(World& world) {
 }
 
 bool SdlWindow::Render(World& world, bool force) {
-    // Record first: a frame that would draw exactly what is on screen is skipped, so a
-    // board waiting for a move costs almost nothing.
+    // A board waiting for a move changes nothing: such a frame is not even walked. A
+    // change may still draw the same (a colour set back): record first and compare.
+    if (!force && !mRedraw && !mGate.Changed(world.screen())) return false;
+    mGate.Drawing(world.screen());
     mFrame.Reset();
     RenderScene(world, mFrame);
     if (!force && !mRedraw && mFrame == mShown) return false;

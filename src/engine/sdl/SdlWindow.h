@@ -13,6 +13,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Math.h"
+#include "engine/RepaintGate.h"
 
 namespace engine {
 
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> mRenderer;
     std::unique_ptr<SdlPainter> mPainter;
     bool mScreenSynced = false;
+    RepaintGate mGate;        // skips the scene walk of a frame where nothing was changed
     DrawList mFrame, mShown;  // this frame's drawing and what the window shows
     bool mRedraw = true;
     bool mTextInput = false;  // SDL is sending text events

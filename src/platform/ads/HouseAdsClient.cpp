@@ -119,7 +119,7 @@ engine::Text* Headline(GameObject& parent, float size) {
 
 // A picture of the given aspect, as large as fits in `box` (canvas units), centred.
 void Fit(engine::Image& picture, engine::Vec2 box) {
-    const engine::PixelImage* p = picture.sprite.get();
+    const engine::PixelImage* p = picture.sprite->get();
     float aspect = p && p->height > 0 ? static_cast<float>(p->width) / static_cast<float>(p->height) : 1;
     float w = std::min(box.x, box.y * aspect);
     picture.gameObject().rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {w, w / aspect});

@@ -19,7 +19,7 @@ void AchievementsScreen::ShowRow(engine::GameObject& row, const ServiceAchieveme
     if (engine::Text* t = TextIn(row, "Description")) t->text = a.description;
     int total = std::max(a.totalSteps, 1);
     int steps = a.unlocked ? total : std::clamp(a.currentSteps, 0, total);
-    if (engine::GameObject* fill = row.FindDeep("Fill")) fill->rectTransform().anchorMax.x = static_cast<float>(steps) / static_cast<float>(total);
+    if (engine::GameObject* fill = row.FindDeep("Fill")) engine::SetX(fill->rectTransform().anchorMax, static_cast<float>(steps) / static_cast<float>(total));
     if (engine::Text* t = TextIn(row, "ProgressText"))
         t->text = a.unlocked ? "Unlocked" : a.incremental ? std::to_string(steps) + " / " + std::to_string(total) : "Locked";
     if (engine::GameObject* mark = row.FindDeep("UnlockedMark")) mark->SetActive(a.unlocked);
