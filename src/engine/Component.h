@@ -4,6 +4,8 @@
 // "Live" means enabled and on an object active in the hierarchy.
 #pragma once
 
+#include <cstdint>
+
 namespace engine {
 
 class GameObject;
@@ -50,6 +52,7 @@ private:
     friend class GameObject;
     friend class World;
     GameObject* mGameObject = nullptr;
+    std::uint32_t mSlot = UINT32_MAX;  // place in the World's behaviour list, if in it
     bool mEnabled = true;
     bool mAwoken = false;
     bool mLive = false;

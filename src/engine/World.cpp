@@ -98,7 +98,10 @@ World::Scope::Scope(World& w) : mPrevious(gCurrent) { gCurrent = &w; }
 World::Scope::~Scope() { gCurrent = mPrevious; }
 
 void World::Register(Component& c) {
-    if (c.WantsUpdate()) mBehaviours.push_back(&c);
+    if (!c.WantsUpdate()) return;
+    c.mSlot = static_cast<std::uint32_t>(mBehaviours.size());
+    mBehaviours.push_back(&c);
+    mBusy.push_back(0);
 }
 
 void World::Refresh(GameObject& go) {
@@ -122,6 +125,7 @@ void World::Refresh(Component& c) {
             if (c.mDestroyed || !(c.mEnabled && c.mGameObject->activeInHierarchy())) return;
         }
         c.mLive = true;
+        Recheck(c);
         MarkSceneChanged();
         c.OnEnable();
     } else if (!shouldLive && c.mLive) {
@@ -131,6 +135,7 @@ void World::Refresh(Component& c) {
 
 void World::Deactivate(Component& c) {
     c.mLive = false;
+    Recheck(c);
     MarkSceneChanged();
     // Timed sequences belong to a live behaviour; like an engine's coroutines they end
     // when the object is switched off.
@@ -152,12 +157,10 @@ void World::DestroyNow(GameObject& go) {
         if (c->mAwoken && !c->mDestroyed) c->OnDestroy();
         c->mDestroyed = true;
         mScheduler.StopAll(c.get());
-        if (c->WantsUpdate()) {
-            auto it = std::find(mBehaviours.begin(), mBehaviours.end(), c.get());
-            if (it != mBehaviours.end()) {
-                *it = nullptr;
-                mBehavioursDirty = true;
-            }
+        if (c->mSlot < mBehaviours.size() && mBehaviours[c->mSlot] == c.get()) {
+            mBehaviours[c->mSlot] = nullptr;
+            mBusy[c->mSlot] = 0;
+            mBehavioursDirty = true;
         }
     }
 }
@@ -192,6 +195,7 @@ void World::Step(float deltaTime) {
     // next frame, destroyed ones are nulled, never erased mid-walk.
     std::size_t n = mBehaviours.size();
     for (std::size_t i = 0; i < n; ++i) {
+        if (!mBusy[i]) continue;
         Component* c = mBehaviours[i];
         if (c && c->mLive && !c->mStarted) {
             c->mStarted = true;
@@ -200,17 +204,33 @@ void World::Step(float deltaTime) {
     }
     mUi->Process(*this);
     for (std::size_t i = 0; i < n; ++i) {
+        if (!mBusy[i]) continue;
         Component* c = mBehaviours[i];
-        if (c && !c->mNoUpdate && c->mLive && c->mStarted) c->Update();
+        if (c && !c->mNoUpdate && c->mLive && c->mStarted) {
+            c->Update();
+            Recheck(*c);
+        }
     }
     mScheduler.Tick(mTime, mFrame);
     for (std::size_t i = 0; i < n && i < mBehaviours.size(); ++i) {
+        if (!mBusy[i]) continue;
         Component* c = mBehaviours[i];
-        if (c && !c->mNoLateUpdate && c->mLive && c->mStarted) c->LateUpdate();
+        if (c && !c->mNoLateUpdate && c->mLive && c->mStarted) {
+            c->LateUpdate();
+            Recheck(*c);
+        }
     }
 
     if (mBehavioursDirty) {
-        mBehaviours.erase(std::remove(mBehaviours.begin(), mBehaviours.end(), nullptr), mBehaviours.end());
+        std::size_t kept = 0;
+        for (Component* c : mBehaviours) {
+            if (!c) continue;
+            mBusy[kept] = mBusy[c->mSlot];
+            c->mSlot = static_cast<std::uint32_t>(kept);
+            mBehaviours[kept++] = c;
+        }
+        mBehaviours.resize(kept);
+        mBusy.resize(kept);
         mBehavioursDirty = false;
     }
     mGraveyard.clear();

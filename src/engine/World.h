@@ -153,6 +153,10 @@ private:
     void Deactivate(Component& c);
     void DestroyNow(GameObject& go);    // lifecycle end, before the deferred free
     void Register(Component& c);
+    // Notes whether a behaviour still needs its Start, Update or LateUpdate called.
+    void Recheck(const Component& c) {
+        if (c.mSlot < mBusy.size()) mBusy[c.mSlot] = c.mLive && !(c.mStarted && c.mNoUpdate && c.mNoLateUpdate);
+    }
 
     std::string mName;
     std::unique_ptr<GameObject> mRoot;
@@ -175,6 +179,10 @@ private:
     std::vector<void*> mInstances;  // by InstanceSlot
     std::unordered_map<std::type_index, std::shared_ptr<void>> mLocals;
     std::vector<Component*> mBehaviours;  // nullptr where one was destroyed
+    // By the same index: the frame walk skips behaviours switched off or with nothing
+    // to call without reading them (most of them, on a waiting board, are on screens
+    // that are hidden).
+    std::vector<std::uint8_t> mBusy;
     bool mBehavioursDirty = false;
     std::vector<Collider*> mColliders;
     std::vector<Camera*> mCameras;
