@@ -302,17 +302,29 @@ bool HouseAdsClient::interstitialShowing() const { return mInterstitial && mInte
 
 // The views follow the screen (it turns) and the banner view's state every frame.
 void HouseAdsClient::LateUpdate() {
-    auto* canvas = gameObject().GetComponent<engine::Canvas>();
-    engine::Rect screen = canvas->rootRect();
-    if (mInterstitial->activeSelf()) Fit(*mInterstitialPicture, {screen.w - 120, screen.h - 320});
+    if (!mCanvas) mCanvas = gameObject().GetComponent<engine::Canvas>();
+    engine::Rect screen = mCanvas->rootRect();
     const Slot* banner = mBannerShown.get();
     bool show = banner && banner->alive() && banner->shown && banner->creative;
     if (show != mBanner->activeSelf()) {
         mBanner->SetActive(show);
         if (banner) Note(*banner, show ? "shown" : "hidden");
     }
+    // Laid out again only when what the layout comes from changed (a banner on a waiting
+    // board costs a comparison a frame).
+    const bool interstitial = mInterstitial->activeSelf();
+    if (mLaidOut.canvasW == screen.w && mLaidOut.canvasH == screen.h && mLaidOut.interstitial == interstitial && mLaidOut.banner == show) {
+        const engine::Screen& s = world().screen();
+        if (mLaidOut.screen.width == s.width && mLaidOut.screen.height == s.height && mLaidOut.screen.dpi == s.dpi &&
+            (!interstitial || mLaidOut.interstitialPicture == mInterstitialPicture->sprite->get()) &&
+            (!show || (mLaidOut.bannerPicture == banner->picture.get() && mLaidOut.headline == banner->creative->headline)))
+            return;
+    }
+    mLaidOut = Layout{screen.w, screen.h, world().screen(), interstitial, mInterstitialPicture->sprite->get(), show,
+                      show ? banner->picture.get() : nullptr, show ? banner->creative->headline : std::string()};
+    if (interstitial) Fit(*mInterstitialPicture, {screen.w - 120, screen.h - 320});
     if (!show) return;
-    float height = SmartBannerHeight(world().screen()) / canvas->scaleFactor();
+    float height = SmartBannerHeight(world().screen()) / mCanvas->scaleFactor();
     mBanner->rectTransform().offsetMax = {0, height};
     mBannerPicture->sprite = banner->picture;
     mBannerHeadline->text = banner->creative->headline;

@@ -20,8 +20,10 @@
 
 namespace engine {
 class Button;
+class Canvas;
 class GameObject;
 class Image;
+struct PixelImage;
 class Text;
 }  // namespace engine
 
@@ -62,6 +64,18 @@ private:
     void Note(const Slot& slot, const char* what, const std::string& detailKey = {}, const std::string& detail = {});
     void BuildViews();
 
+    // What the views are laid out from; while it holds, the last layout stands.
+    struct Layout {
+        float canvasW = -1, canvasH = -1;
+        engine::Screen screen;
+        bool interstitial = false;
+        const engine::PixelImage* interstitialPicture = nullptr;
+        bool banner = false;
+        const engine::PixelImage* bannerPicture = nullptr;
+        std::string headline;
+    };
+    engine::Canvas* mCanvas = nullptr;
+    Layout mLaidOut;
     engine::GameObject* mBanner = nullptr;
     engine::Image* mBannerPicture = nullptr;
     engine::Text* mBannerHeadline = nullptr;
