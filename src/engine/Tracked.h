@@ -41,6 +41,17 @@ public:
     operator const T&() const { return mValue; }  // NOLINT: reads like the plain field
     const T& get() const { return mValue; }
     const T* operator->() const { return &mValue; }
+    // A tracked picture reads like the pointer it holds: `if (img.sprite)`, `*img.sprite`.
+    explicit operator bool() const
+        requires(!std::is_arithmetic_v<T> && std::is_constructible_v<bool, const T&>)
+    {
+        return static_cast<bool>(mValue);
+    }
+    decltype(auto) operator*() const
+        requires requires(const T& v) { *v; }
+    {
+        return *mValue;
+    }
 
     friend bool operator==(const Tracked& a, const T& b) { return a.mValue == b; }
     friend bool operator==(const Tracked& a, const Tracked& b) { return a.mValue == b.mValue; }
