@@ -195,19 +195,19 @@ void GameUI::ShowTurn(bool snap) {
     if (!gc || !marker) return;
     bool running = gc->gameState == GameController::GameState::Running;
     int turn = gc->currentPlayer == 1 ? 1 : 0;
-    TurnInputs now;
-    now.shown = marker->activeSelf();
-    now.running = running;
-    now.turn = turn;
-    now.screenWidth = world().screen().width;
-    now.screenHeight = world().screen().height;
-    if (ps.canvas) now.canvasReference = ps.canvas->referenceResolution;
-    now.colors[0] = gc->playersColor[0];
-    now.colors[1] = gc->playersColor[1];
-    if (panel->rect) now.panel = *panel->rect;
-    if (bar->rect) now.bar = *bar->rect;
-    if (ps.names[turn] && ps.names[turn]->rect) now.name = *ps.names[turn]->rect;
-    if (marker->rect) now.marker = *marker->rect;
+    // Built in one go: assigning a rectangle marks the scene changed, copying one does not.
+    auto rectOf = [](const engine::GameObject* go) { return go && go->rect ? *go->rect : engine::RectTransform{}; };
+    const TurnInputs now{marker->activeSelf(),
+                         running,
+                         turn,
+                         world().screen().width,
+                         world().screen().height,
+                         ps.canvas ? ps.canvas->referenceResolution.get() : engine::Vec2{},
+                         {gc->playersColor[0], gc->playersColor[1]},
+                         rectOf(panel),
+                         rectOf(bar),
+                         rectOf(ps.names[turn]),
+                         rectOf(marker)};
     if (!snap && mMarkerArrived && Same(now, mTurnShown)) return;
     mMarkerArrived = false;
     for (int p = 0; p < 2; ++p) {
