@@ -9,7 +9,8 @@
 # nodes for ROOMS use BASE-ROOMS rooms instead (default: ROOMS up to 9,000); the summary
 # says how many rooms each line had.
 # Usage: bash server/load/cluster-figures.sh [ROOMS] [SECONDS] [NODE-COUNTS] [BASE-ROOMS]
-# (from the checkout, after building build/quenlit-server and build/quenlit-load).
+# (from the checkout, after building build/quenlit-server and build/quenlit-load);
+# env SETTINGS="NAME=VALUE ..." sets server settings on every node and the baseline.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 rooms="${1:-4000}"
@@ -20,6 +21,8 @@ procs_for() { echo $(( $1 > 4000 ? 3 : 1 )); }
 ramp_for() { echo $(( $1 / 150 + 10 )); }
 load=build/quenlit-load
 limits=(--set pwhash=min --set log=off --set rate_per_s=1000 --set rate_burst=1000)
+# SETTINGS="threads=4 ..." adds server settings to every node, the baseline's included.
+for kv in ${SETTINGS:-}; do limits+=(--set "$kv"); done
 out="$(mktemp -d)"
 chmod 711 "$out"  # the database and Redis run as their own users inside it
 
