@@ -98,6 +98,20 @@ Uint32 DiscTexel(int d, int x, int y) {
 
 std::string FontKey(int size, bool bold) { return std::to_string(size) + (bold ? "b" : "r"); }
 
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+// A w x h ARGB surface with texel(x, y) at every pixel; null when SDL has no memory for it.
+template <class Texel>
+SurfacePtr TexelSurface(int w, int h, Texel texel) {
+    SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface);
+    if (!surf) return surf;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + y * surf->pitch);
+        for (int x = 0; x < w; ++x) row[x] = texel(x, y);
+    }
+    return surf;
+}
+
 }  // namespace
 
 // ---- Caches
@@ -424,13 +438,8 @@ const SdlPainter::Sprite* SdlPainter::Disc(int d) {
     std::string key(1, 'd');
     key += std::to_string(d);
     if (Sprite* s = Find(mSprites, key)) return s;
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
-        SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface);
+    auto surf = TexelSurface(d, d, [d](int x, int y) { return DiscTexel(d, x, y); });
     if (!surf) return nullptr;
-    for (int y = 0; y < d; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + y * surf->pitch);
-        for (int x = 0; x < d; ++x) row[x] = DiscTexel(d, x, y);
-    }
     const Sprite* sprite = Store(key, surf.get(), 0, false);
     if (sprite) ++mStats.discs;
     return sprite;
@@ -444,18 +453,13 @@ const SdlPainter::Sprite* SdlPainter::RoundedSprite(int w, int h, int rad) {
     key += '/';
     key += std::to_string(rad);
     if (Sprite* s = Find(mSprites, key)) return s;
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surf(
-        SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface);
-    if (!surf) return nullptr;
     // The same texels the corners and rectangles of FillRoundedRect would put there.
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + y * surf->pitch);
+    auto surf = TexelSurface(w, h, [w, h, rad](int x, int y) {
         const int dy = y < rad ? y : y >= h - rad ? y - (h - 2 * rad) : -1;
-        for (int x = 0; x < w; ++x) {
-            const int dx = x < rad ? x : x >= w - rad ? x - (w - 2 * rad) : -1;
-            row[x] = dx >= 0 && dy >= 0 ? DiscTexel(2 * rad, dx, dy) : 0xFFFFFFFFu;
-        }
-    }
+        const int dx = x < rad ? x : x >= w - rad ? x - (w - 2 * rad) : -1;
+        return dx >= 0 && dy >= 0 ? DiscTexel(2 * rad, dx, dy) : 0xFFFFFFFFu;
+    });
+    if (!surf) return nullptr;
     const Sprite* sprite = Store(key, surf.get(), 0, false);
     if (sprite) ++mStats.discs;
     return sprite;
