@@ -403,7 +403,6 @@ const SdlPainter::Sprite* SdlPainter::PictureSprite(const PixelImage& image, int
     std::uint64_t fingerprint = DrawList::Fingerprint(image);
     if (Sprite* p = Find(mSprites, key); p && p->fingerprint == fingerprint) return p;
     // RGBA32 names the byte order in memory, which is how PixelImage keeps its pixels.
-    using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
     SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height, 32,
                                                          image.width * 4, SDL_PIXELFORMAT_RGBA32),
                       &SDL_FreeSurface);
