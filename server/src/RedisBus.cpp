@@ -72,6 +72,9 @@ for _, n in ipairs(redis.call('ZRANGE', KEYS[1], 0, -1)) do
 end
 return {had and 1 or 0, out})";
 
+// Redis runs one script at a time and every node's messages wait behind it: a refresh of
+// 1,000 players held them up about 4 ms, one of 100 a few tenths of that.
+constexpr std::size_t kRefreshChunk = 100;
 // Keeps this node's players present; one that expired during a pause is claimed again, one
 // another node took over is left to it.
 const char* kRefresh = R"(
@@ -356,9 +359,9 @@ bool RedisBus::Beat(RedisConnection& redis, bool& vanished) {
     vanished = mBeaten && beat.elements[0].integer == 0;
     mBeaten = true;
     std::vector<std::int64_t> accounts = mHandler->LocalAccounts();
-    for (std::size_t start = 0; start < accounts.size(); start += 1000) {
+    for (std::size_t start = 0; start < accounts.size(); start += kRefreshChunk) {
         std::vector<std::string> args = {"EVAL", kRefresh, "0"};
-        std::size_t end = std::min(accounts.size(), start + 1000);
+        std::size_t end = std::min(accounts.size(), start + kRefreshChunk);
         args[2] = std::to_string(end - start);
         for (std::size_t i = start; i < end; ++i) args.push_back(PresenceKey(accounts[i]));
         args.push_back(mNode);
