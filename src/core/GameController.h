@@ -18,6 +18,7 @@
 #include "core/GameRecord.h"
 #include "core/GameStore.h"
 #include "core/OpponentLevel.h"
+#include "core/RecordText.h"
 #include "engine/Audio.h"
 #include "engine/BackgroundJob.h"
 #include "engine/Behaviour.h"
@@ -276,6 +277,7 @@ private:
     std::size_t mReplayShown = 0;
     char mReplayOwner = 0;  // owner token of the replay's playing sequence
     std::optional<GameRecord> mLastRecord;
+    RecordText mProgressText;  // the game in progress as last saved
     // How an undrawn side and an open box look, taken from the templates.
     engine::Color mOpenSideColor{}, mOpenBoxColor{};
     // Expert's table lives as long as the controller; the job that may be using it is

@@ -68,7 +68,7 @@ void GameController::SaveProgress() {
         store.ClearInProgress();
         return;
     }
-    if (std::optional<std::string> why = store.SaveInProgress(CurrentRecord())) {
+    if (std::optional<std::string> why = store.SaveInProgress(CurrentRecord(), mProgressText)) {
         std::fprintf(stderr, "quenlit: the game in progress could not be saved: %s\n", why->c_str());
         Error("GameController", "SaveProgress", "game-not-saved");
     }

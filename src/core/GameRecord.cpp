@@ -35,18 +35,6 @@ constexpr std::string_view kHeaderName = "quenlit-game ";
 // Far more than any name the game shows; longer is not a record of ours.
 constexpr std::size_t kMaxNameBytes = 256;
 
-std::uint32_t Checksum(std::string_view text) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : text) h = (h ^ c) * 16777619u;
-    return h;
-}
-
-std::string Hex8(std::uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", v);
-    return buf;
-}
-
 std::string Number(float f) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, f);
@@ -107,11 +95,12 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 }  // namespace
 
-std::string GameRecord::Serialize() const {
-    std::string out;
-    // Written after every side of a game in progress: one allocation, and the move lines
-    // (most of the text) written without any temporary.
-    out.reserve(256 + 3 * (names[0].size() + names[1].size()) + 8 * moves.size());
+std::uint32_t GameRecord::Checksum(std::string_view text, std::uint32_t state) {
+    for (unsigned char c : text) state = (state ^ c) * CHECKSUM_PRIME;
+    return state;
+}
+
+void GameRecord::AppendHead(std::string& out) const {
     // One line of words, each appended in place.
     auto line = [&out](std::initializer_list<std::string_view> words) {
         bool first = true;
@@ -135,18 +124,32 @@ std::string GameRecord::Serialize() const {
     }
     line({"hints", num(hints)});
     line({"moves", num(moves.size())});
-    auto append = [&out](int v) {
-        char buf[16];
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-    };
-    for (const Move& m : moves) {
-        append(m.side);
-        out += ' ';
-        append(m.player);
-        out += '\n';
-    }
-    const std::string check = Hex8(Checksum(out));
-    line({"check", check});
+}
+
+void GameRecord::AppendMove(std::string& out, const Move& m) {
+    // Most of the text: written without any temporary.
+    char buf[32];
+    char* end = std::to_chars(buf, buf + 12, m.side).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, end + 12, m.player).ptr;
+    *end++ = '\n';
+    out.append(buf, end);
+}
+
+void GameRecord::AppendCheck(std::string& out, std::uint32_t checksum) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x", checksum);
+    out += "check ";
+    out += buf;
+    out += '\n';
+}
+
+std::string GameRecord::Serialize() const {
+    std::string out;
+    out.reserve(256 + 3 * (names[0].size() + names[1].size()) + 8 * moves.size());
+    AppendHead(out);
+    for (const Move& m : moves) AppendMove(out, m);
+    AppendCheck(out, Checksum(out));
     return out;
 }
 

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Board.h"
@@ -41,6 +43,15 @@ struct GameRecord {
     bool operator==(const GameRecord&) const = default;
 
     std::string Serialize() const;
+    // Serialize's pieces, for a writer that keeps the move lines between saves
+    // (core/RecordText.h): every line down to "moves N"; one move's line; the checksum
+    // as it stands after `text` from `state` (a fresh one to start); the closing line.
+    static constexpr std::uint32_t CHECKSUM_START = 2166136261u;
+    static constexpr std::uint32_t CHECKSUM_PRIME = 16777619u;
+    void AppendHead(std::string& out) const;
+    static void AppendMove(std::string& out, const Move& m);
+    static std::uint32_t Checksum(std::string_view text, std::uint32_t state = CHECKSUM_START);
+    static void AppendCheck(std::string& out, std::uint32_t checksum);
     // The record in the text, or nullopt with the reason in `error`.
     static std::optional<GameRecord> Parse(const std::string& text, std::string& error);
     // The board after every move.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/RecordText.h"
 #include "engine/FileStore.h"
 #include "engine/ParseInt.h"
 
@@ -60,6 +61,7 @@ std::optional<GameRecord> GameStore::LoadRecord(const std::string& name, std::st
 }
 
 std::optional<std::string> GameStore::SaveInProgress(const GameRecord& record) { return mFiles.Write(IN_PROGRESS, record.Serialize()); }
+std::optional<std::string> GameStore::SaveInProgress(const GameRecord& record, RecordText& text) { return mFiles.Write(IN_PROGRESS, text.Of(record)); }
 
 std::optional<GameRecord> GameStore::InProgress(std::string& error) const {
     std::optional<GameRecord> r = ReadRecord(mFiles, IN_PROGRESS, error);

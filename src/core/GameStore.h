@@ -18,6 +18,8 @@ class FileStore;
 
 namespace quenlit {
 
+class RecordText;
+
 class GameStore {
 public:
     static constexpr std::size_t MAX_RECORDS = 100;
@@ -33,6 +35,8 @@ public:
     std::optional<GameRecord> LoadRecord(const std::string& name, std::string& error) const;
 
     std::optional<std::string> SaveInProgress(const GameRecord& record);
+    // The same, the text made by `text`, which reuses what it can of the last save's.
+    std::optional<std::string> SaveInProgress(const GameRecord& record, RecordText& text);
     // The saved game, or nullopt: none saved (error empty) or not readable (error says why).
     std::optional<GameRecord> InProgress(std::string& error) const;
     void ClearInProgress();

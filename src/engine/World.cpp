@@ -82,7 +82,9 @@ World::~World() {
     mGraveyard.clear();
     mRoot.reset();
     // Per-World objects (a transport and its threads) go while the post queue still
-    // exists, so nothing they stop can post into freed memory.
+    // exists, so nothing they stop can post into freed memory. Each is taken out of its
+    // slot before it ends, so an end that reaches another local finds the list whole.
+    for (std::size_t i = mLocals.size(); i-- > 0;) std::shared_ptr<void> gone = std::move(mLocals[i]);
     mLocals.clear();
 }
 
@@ -193,33 +195,30 @@ void World::Step(float deltaTime) {
 
     // Walk by index over the list as it was: behaviours created during the walk start
     // next frame, destroyed ones are nulled, never erased mid-walk.
-    std::size_t n = mBehaviours.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!mBusy[i]) continue;
+    const std::size_t n = mBehaviours.size();
+    ForEachBusy(n, [this](std::size_t i) {
         Component* c = mBehaviours[i];
         if (c && c->mLive && !c->mStarted) {
             c->mStarted = true;
             c->Start();
         }
-    }
+    });
     mUi->Process(*this);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!mBusy[i]) continue;
+    ForEachBusy(n, [this](std::size_t i) {
         Component* c = mBehaviours[i];
         if (c && !c->mNoUpdate && c->mLive && c->mStarted) {
             c->Update();
             Recheck(*c);
         }
-    }
+    });
     mScheduler.Tick(mTime, mFrame);
-    for (std::size_t i = 0; i < n && i < mBehaviours.size(); ++i) {
-        if (!mBusy[i]) continue;
+    ForEachBusy(std::min(n, mBehaviours.size()), [this](std::size_t i) {
         Component* c = mBehaviours[i];
         if (c && !c->mNoLateUpdate && c->mLive && c->mStarted) {
             c->LateUpdate();
             Recheck(*c);
         }
-    }
+    });
 
     if (mBehavioursDirty) {
         std::size_t kept = 0;

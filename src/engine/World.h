@@ -5,12 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/Audio.h"
@@ -119,12 +118,15 @@ public:
         if (slot < mInstances.size() && mInstances[slot] == p) mInstances[slot] = nullptr;
     }
 
-    // Per-World storage for a type with static members only (the event hub).
+    // Per-World storage for a type with static members only (the event hub). Looked up
+    // every frame, so by the type's slot number, as Instance is.
     template <class T>
     T& Local() {
-        auto& slot = mLocals[std::type_index(typeid(T))];
-        if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
-        return *static_cast<T*>(slot.get());
+        const std::size_t slot = InstanceSlot<T>();
+        if (slot >= mLocals.size()) mLocals.resize(slot + 1);
+        std::shared_ptr<void>& held = mLocals[slot];
+        if (!held) held = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+        return *static_cast<T*>(held.get());
     }
 
     // Registries the engine's systems walk.
@@ -157,6 +159,24 @@ private:
     void Recheck(const Component& c) {
         if (c.mSlot < mBusy.size()) mBusy[c.mSlot] = c.mLive && !(c.mStarted && c.mNoUpdate && c.mNoLateUpdate);
     }
+    // Calls f(i) for each i below n whose behaviour is busy, each flag read when its turn
+    // comes (a call may set or clear later ones). Most are idle, so eight idle flags in a
+    // row are passed over in one read.
+    template <class F>
+    void ForEachBusy(std::size_t n, F&& f) {
+        for (std::size_t i = 0; i < n;) {
+            if (i + 8 <= n) {
+                std::uint64_t eight;
+                std::memcpy(&eight, mBusy.data() + i, sizeof eight);
+                if (eight == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
+            if (mBusy[i]) f(i);
+            ++i;
+        }
+    }
 
     std::string mName;
     std::unique_ptr<GameObject> mRoot;
@@ -177,7 +197,7 @@ private:
     std::unique_ptr<Platform> mPlatform;
     std::unique_ptr<UiSystem> mUi;
     std::vector<void*> mInstances;  // by InstanceSlot
-    std::unordered_map<std::type_index, std::shared_ptr<void>> mLocals;
+    std::vector<std::shared_ptr<void>> mLocals;  // by InstanceSlot
     std::vector<Component*> mBehaviours;  // nullptr where one was destroyed
     // By the same index: the frame walk skips behaviours switched off or with nothing
     // to call without reading them (most of them, on a waiting board, are on screens

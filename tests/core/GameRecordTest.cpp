@@ -2,6 +2,7 @@
 
 #include "core/GameRecord.h"
 #include "core/GameStore.h"
+#include "core/RecordText.h"
 #include "engine/FileStore.h"
 
 namespace quenlit::test {
@@ -85,6 +86,31 @@ TEST(GameRecordTest, TheStoreKeepsTheNewestHundredAndOneGameInProgress) {
     store.ClearInProgress();
     EXPECT_FALSE(store.InProgress(error));
     EXPECT_EQ(store.RecordNames().size(), GameStore::MAX_RECORDS) << "the records are not the game in progress";
+}
+
+// The text kept between saves must be the record's own text whatever came before it:
+// the next side, a side taken back, a new game whose first sides match but whose players
+// do not, a changed head (a hint, a name), and a long game on the biggest board.
+TEST(GameRecordTest, TheTextKeptBetweenSavesIsTheRecordsText) {
+    GameRecord big = SmallGame();
+    big.size = 15;
+    big.moves.clear();
+    for (int i = 0; i < 480; ++i) big.moves.push_back({(i * 37) % 480, i % 2});
+    auto first = [](GameRecord r, std::size_t n) {
+        r.moves.resize(n);
+        return r;
+    };
+    GameRecord otherPlayers = first(SmallGame(), 3);
+    for (GameRecord::Move& m : otherPlayers.moves) m.player = 1 - m.player;
+    GameRecord hinted = SmallGame();
+    hinted.hints = 9;
+    GameRecord renamed = hinted;
+    renamed.names[0] = "Ann 100%";
+    std::vector<GameRecord> saves = {first(SmallGame(), 0), first(SmallGame(), 1), first(SmallGame(), 2), SmallGame(),
+                                     first(SmallGame(), 2), SmallGame(), first(SmallGame(), 2), otherPlayers, hinted, renamed, first(SmallGame(), 0)};
+    for (std::size_t n : {1u, 2u, 250u, 251u, 480u, 100u, 101u}) saves.push_back(first(big, n));
+    RecordText text;
+    for (std::size_t i = 0; i < saves.size(); ++i) EXPECT_EQ(text.Of(saves[i]), saves[i].Serialize()) << "save " << i;
 }
 
 }  // namespace
