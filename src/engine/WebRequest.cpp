@@ -1,5 +1,7 @@
 #include "engine/WebRequest.h"
 
+#include "engine/PlainHttpGet.h"
+
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -96,6 +98,9 @@ struct WebClient::Impl {
     // that asked has been shown.
     std::vector<std::shared_ptr<WebRequest>> waiting;
     std::map<CURL*, std::unique_ptr<Transfer>> transfers;
+    // Plain GETs of numeric addresses (the connectivity test's kind) need no curl at all:
+    // its libraries cost more memory than the rest of a request's path.
+    std::vector<std::pair<std::shared_ptr<WebRequest>, std::unique_ptr<PlainHttpGet>>> plain;
 };
 
 WebClient::WebClient() : mImpl(std::make_unique<Impl>()) {}
@@ -111,7 +116,7 @@ WebClient::~WebClient() {
     if (mImpl->multi) curl.multi_cleanup(mImpl->multi);
 }
 
-std::size_t WebClient::inFlight() const { return mImpl->waiting.size() + mImpl->transfers.size(); }
+std::size_t WebClient::inFlight() const { return mImpl->waiting.size() + mImpl->transfers.size() + mImpl->plain.size(); }
 
 namespace {
 
@@ -180,22 +185,58 @@ void WebClient::Send(const std::shared_ptr<WebRequest>& request) {
     mImpl->transfers.emplace(easy, std::move(t));
 }
 
+bool WebClient::OpenCurl() {
+    if (!mImpl->curl) {
+        const Curl& curl = Curl::Get();
+        if (curl.error.empty() && (mImpl->multi = curl.multi_init())) mImpl->curl = &curl;
+    }
+    return mImpl->curl != nullptr;
+}
+
+void WebClient::SendWithCurl(const std::shared_ptr<WebRequest>& request) {
+    if (OpenCurl())
+        Send(request);
+    else
+        Fail(*request, "cannot start a web request: " + (Curl::Get().error.empty() ? std::string("no transfer set") : Curl::Get().error));
+}
+
+void WebClient::PollPlain() {
+    // Taken out first: a completion callback may ask for more.
+    auto running = std::move(mImpl->plain);
+    mImpl->plain.clear();
+    for (auto& [request, get] : running) {
+        const PlainHttpGet::Step step = get->Advance();
+        if (step == PlainHttpGet::Step::Running) {
+            mImpl->plain.emplace_back(std::move(request), std::move(get));
+        } else if (step == PlainHttpGet::Step::Redirect) {
+            // Redirects are followed the way every other request's are.
+            SendWithCurl(request);
+        } else {
+            WebRequest& r = *request;
+            r.mError = get->error();
+            r.mCode = get->code();
+            r.mText = get->body();
+            if (r.mError.empty() && r.mCode >= 400) r.mError = "HTTP " + std::to_string(r.mCode);
+            r.mDone = true;
+            if (onDone) onDone(r);
+        }
+    }
+}
+
 void WebClient::Poll() {
     if (!mImpl->waiting.empty()) {
-        if (!mImpl->curl) {
-            const Curl& curl = Curl::Get();
-            if (curl.error.empty() && (mImpl->multi = curl.multi_init())) mImpl->curl = &curl;
-        }
         // Taken out first: a completion callback may ask for more.
         std::vector<std::shared_ptr<WebRequest>> leaving;
         leaving.swap(mImpl->waiting);
         for (const auto& request : leaving) {
-            if (mImpl->curl)
-                Send(request);
+            std::unique_ptr<PlainHttpGet> get = request->mMethod == "GET" ? PlainHttpGet::For(request->mUrl, timeoutMs) : nullptr;
+            if (get)
+                mImpl->plain.emplace_back(request, std::move(get));
             else
-                Fail(*request, "cannot start a web request: " + (Curl::Get().error.empty() ? std::string("no transfer set") : Curl::Get().error));
+                SendWithCurl(request);
         }
     }
+    if (!mImpl->plain.empty()) PollPlain();
     if (mImpl->transfers.empty()) return;
     const Curl& curl = *mImpl->curl;
     int running = 0;

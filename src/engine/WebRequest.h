@@ -1,6 +1,7 @@
 // HTTP requests for the game: a GET of an address, or a URL-encoded form POST with its
-// fields in order. Requests run on libcurl's multi interface, advanced once a frame from
-// the World's step (no threads); a sequence waits with co_await WebRequest::Wait(req).
+// fields in order. Requests run on libcurl's multi interface (a GET of a numeric http://
+// address over a plain socket, curl unloaded), advanced once a frame from the World's
+// step (no threads); a sequence waits with co_await WebRequest::Wait(req).
 // A request leaves with the next frame's step, and every one has a time-out, so none
 // waits forever.
 #pragma once
@@ -63,7 +64,10 @@ public:
 
 private:
     std::shared_ptr<WebRequest> Start(const char* method, const std::string& url, const WebRequest::Fields& fields);
+    bool OpenCurl();
     void Send(const std::shared_ptr<WebRequest>& request);
+    void SendWithCurl(const std::shared_ptr<WebRequest>& request);
+    void PollPlain();
     void Fail(WebRequest& request, std::string why);
     struct Impl;
     std::unique_ptr<Impl> mImpl;
