@@ -1,12 +1,17 @@
 #include "engine/sdl/SdlPainter.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -29,24 +34,45 @@ constexpr int MAX_DISC_PX = 1024;
 // when draws are queued: one rectangle of geometry instead of up to seven.
 constexpr int MAX_ROUNDED_SPRITE_PX = 128;
 
-// The font files are read once per process and shared by every painter; each painter
+// The font files are mapped once per process and shared by every painter; each painter
 // opens its own sizes from these bytes.
 struct FontFiles {
-    std::vector<unsigned char> regular, bold;
+    // A font file mapped read-only, not read: FreeType looks at a few tables and the
+    // glyphs drawn, so only those pages are ever in memory, and the system shares them
+    // with every other program using the font. Opening is as quick as one read.
+    struct Mapped {
+        const unsigned char* data = nullptr;
+        std::size_t size = 0;
+        Mapped() = default;
+        explicit Mapped(const std::string& path);
+        Mapped(Mapped&& o) noexcept : data(std::exchange(o.data, nullptr)), size(std::exchange(o.size, 0)) {}
+        Mapped& operator=(Mapped&& o) noexcept {
+            std::swap(data, o.data);
+            std::swap(size, o.size);
+            return *this;
+        }
+        ~Mapped() {
+            if (data) ::munmap(const_cast<unsigned char*>(data), size);
+        }
+        bool empty() const { return !data; }
+    };
+    Mapped regular, bold;
     bool fakeBold = false;  // no bold face found: embolden the regular one
     bool ok() const { return !regular.empty(); }
 };
 
-// In one read: a font is hundreds of kilobytes, and start-up waits for it.
-std::vector<unsigned char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return {};
-    return bytes;
+FontFiles::Mapped::Mapped(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX) {  // SDL takes an int size
+        void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at != MAP_FAILED) {
+            data = static_cast<const unsigned char*>(at);
+            size = static_cast<std::size_t>(st.st_size);
+        }
+    }
+    ::close(fd);
 }
 
 FontFiles LoadFontFiles() {
@@ -58,8 +84,8 @@ FontFiles LoadFontFiles() {
         dirs.emplace_back(d);
     FontFiles f;
     for (const std::string& d : dirs) {
-        if (f.regular.empty()) f.regular = ReadFile(d + "/DejaVuSans.ttf");
-        if (f.bold.empty()) f.bold = ReadFile(d + "/DejaVuSans-Bold.ttf");
+        if (f.regular.empty()) f.regular = FontFiles::Mapped(d + "/DejaVuSans.ttf");
+        if (f.bold.empty()) f.bold = FontFiles::Mapped(d + "/DejaVuSans-Bold.ttf");
     }
     if (f.regular.empty()) std::swap(f.regular, f.bold);
     if (f.bold.empty()) f.fakeBold = true;
@@ -531,8 +557,8 @@ TTF_Font* SdlPainter::Font(int size, bool bold) {
     std::string key = FontKey(size, bold);
     if (FontPtr* f = Find(mFonts, key)) return f->get();
     const FontFiles& files = Fonts();
-    const std::vector<unsigned char>& data = bold && !files.fakeBold ? files.bold : files.regular;
-    FontPtr font(TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, size));
+    const FontFiles::Mapped& file = bold && !files.fakeBold ? files.bold : files.regular;
+    FontPtr font(TTF_OpenFontRW(SDL_RWFromConstMem(file.data, static_cast<int>(file.size)), 1, size));
     if (!font) {
         static bool told = false;
         if (!std::exchange(told, true)) std::fprintf(stderr, "quenlit: cannot open the font (%s); texts are not drawn\n", TTF_GetError());
