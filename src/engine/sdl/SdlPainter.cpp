@@ -33,6 +33,9 @@ constexpr int MAX_DISC_PX = 1024;
 // Rounded rectangles up to this size (the board's sides and boxes) are one sprite each
 // when draws are queued: one rectangle of geometry instead of up to seven.
 constexpr int MAX_ROUNDED_SPRITE_PX = 128;
+// A fresh atlas is this many times as wide as it is tall: a screen's sprites often fill
+// less than a quarter of a square one, and every texel of a texture costs memory.
+constexpr int FIRST_ATLAS_SHAPE = 4;
 
 // The font files are mapped once per process and shared by every painter; each painter
 // opens its own sizes from these bytes.
@@ -245,7 +248,7 @@ void SdlPainter::Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c,
     }
     // Fills sample the atlas's white patch, so they join the sprites' batch. Blending an
     // opaque picture gives what copying it would.
-    if (!sprite && !mAtlas.texture) MakeAtlas(mOptions.atlasPx);
+    if (!sprite && !mAtlas.texture) MakeAtlas(mOptions.atlasPx, mOptions.atlasPx / FIRST_ATLAS_SHAPE);
     SDL_Texture* t = sprite ? sprite->texture : mAtlas.texture.get();
     if (t != mBatchTexture) {
         Flush();
@@ -258,9 +261,8 @@ void SdlPainter::Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c,
         u0 = Narrow<float>(src.x) / tw, v0 = Narrow<float>(src.y) / th;
         u1 = Narrow<float>(src.x + src.w) / tw, v1 = Narrow<float>(src.y + src.h) / th;
     } else if (t) {
-        const float size = Narrow<float>(mAtlas.size);
-        u0 = u1 = (Narrow<float>(mAtlas.white.x) + Narrow<float>(mAtlas.white.w) / 2) / size;
-        v0 = v1 = (Narrow<float>(mAtlas.white.y) + Narrow<float>(mAtlas.white.h) / 2) / size;
+        u0 = u1 = (Narrow<float>(mAtlas.white.x) + Narrow<float>(mAtlas.white.w) / 2) / Narrow<float>(mAtlas.size);
+        v0 = v1 = (Narrow<float>(mAtlas.white.y) + Narrow<float>(mAtlas.white.h) / 2) / Narrow<float>(mAtlas.rows);
     }
     const SDL_Color colour{Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
     const float x0 = Narrow<float>(dst.x), y0 = Narrow<float>(dst.y);
@@ -304,16 +306,17 @@ void SdlPainter::ClearClip() {
 
 // ---- Atlas
 
-bool SdlPainter::MakeAtlas(int size) {
+bool SdlPainter::MakeAtlas(int size, int rows) {
     Flush();
     EmptyAtlas();
     mAtlas = Atlas{};
     // Static: only the rectangles sprites land on are ever written, the rest costs no memory.
-    TexturePtr tex(SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size));
+    TexturePtr tex(SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, rows));
     if (!tex) return false;
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
     mAtlas.texture = std::move(tex);
     mAtlas.size = size;
+    mAtlas.rows = rows;
     // The white patch comes first; big enough that sampling its middle never reads a border.
     constexpr int WHITE = 4;
     std::vector<Uint32> white(WHITE * WHITE, 0xFFFFFFFFu);
@@ -347,13 +350,13 @@ void SdlPainter::EmptyAtlas() {
 }
 
 bool SdlPainter::AtlasSpot(int w, int h, SDL_Rect& out) {
-    if (!mAtlas.texture || w > mAtlas.size || h > mAtlas.size) return false;
+    if (!mAtlas.texture || w > mAtlas.size || h > mAtlas.rows) return false;
     // Shelves: the lowest one that takes the height without wasting half of itself, else a new one.
     Atlas::Shelf* best = nullptr;
     for (Atlas::Shelf& s : mAtlas.shelves)
         if (s.h >= h && 2 * h >= s.h && s.x + w <= mAtlas.size && (!best || s.h < best->h)) best = &s;
     if (!best) {
-        if (mAtlas.bottom + h > mAtlas.size) return false;
+        if (mAtlas.bottom + h > mAtlas.rows) return false;
         mAtlas.shelves.push_back({mAtlas.bottom, h, 0});
         mAtlas.bottom += h;
         best = &mAtlas.shelves.back();
@@ -385,12 +388,15 @@ const SdlPainter::Sprite* SdlPainter::Store(const std::string& key, SDL_Surface*
     // Only what fits a fresh atlas goes there, so a full one is emptied at most once per sprite.
     bool fits = w <= mOptions.atlasPx && h <= mOptions.atlasPx;
     SDL_Rect at{};
-    if (fits && !mAtlas.texture) MakeAtlas(mOptions.atlasPx);
+    if (fits && !mAtlas.texture) MakeAtlas(mOptions.atlasPx, mOptions.atlasPx / FIRST_ATLAS_SHAPE);
     if (fits && mAtlas.texture && !AtlasSpot(w, h, at)) {
         ++mStats.atlasResets;
         // Queued draws still read the old contents: they go out before it is reused.
-        if (mAtlas.size < mOptions.atlasMaxPx)
-            MakeAtlas(mAtlas.size * 2);
+        // Square in one step (anything that fits a fresh atlas fits then), then twice the side.
+        if (mAtlas.rows < mAtlas.size)
+            MakeAtlas(mAtlas.size, mAtlas.size);
+        else if (mAtlas.size < mOptions.atlasMaxPx)
+            MakeAtlas(mAtlas.size * 2, mAtlas.size * 2);
         else {
             Flush();
             EmptyAtlas();
@@ -400,7 +406,8 @@ const SdlPainter::Sprite* SdlPainter::Store(const std::string& key, SDL_Surface*
     if (at.w > 0 && Upload(surface, {at.x + 1, at.y + 1, surface->w, surface->h})) {
         s.texture = mAtlas.texture.get();
         s.src = {at.x + 1, at.y + 1, surface->w, surface->h};
-        s.texW = s.texH = mAtlas.size;
+        s.texW = mAtlas.size;
+        s.texH = mAtlas.rows;
     } else {
         s.own.reset(SDL_CreateTextureFromSurface(mRenderer, surface));
         if (!s.own) return nullptr;

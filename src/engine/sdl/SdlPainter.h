@@ -3,11 +3,11 @@
 // white patch of it, so on a GPU renderer a whole frame goes out in a few geometry calls:
 // draws queue up in paint order and are sent when the texture or the clip changes, and
 // at Flush, which must come before presenting or reading the pixels. A software renderer
-// gains nothing from that and draws each call at once. The atlas grows when full and
-// starts over at its largest; what does not fit it gets a texture of its own. Fonts,
-// layouts and sprites sit in bounded caches, so a repeated frame only copies. Pictures
-// are cached by address and rebuilt when the pixels behind that address change. Without
-// a font, no text.
+// gains nothing from that and draws each call at once. The atlas starts a quarter as tall
+// as it is wide, grows when full and starts over at its largest; what does not fit it
+// gets a texture of its own. Fonts, layouts and sprites sit in bounded caches, so a
+// repeated frame only copies. Pictures are cached by address and rebuilt when the pixels
+// behind that address change. Without a font, no text.
 #pragma once
 
 #include <SDL.h>
@@ -30,7 +30,7 @@ public:
     struct Options {
         enum class Batch { Auto, On, Off };
         Batch batch;     // Auto: queued, unless the renderer is a software one
-        int atlasPx;     // the atlas's first side (rounded up to a power of two)
+        int atlasPx;     // the atlas's first width (rounded up to a power of two)
         int atlasMaxPx;  // it doubles up to this
     };
     // The renderer is borrowed and must outlive the painter.
@@ -91,7 +91,8 @@ private:
             int y, h, x;  // x: where the next sprite on it goes
         };
         TexturePtr texture;
-        int size = 0;
+        int size = 0;  // wide
+        int rows = 0;  // tall: up to size
         std::vector<Shelf> shelves;
         int bottom = 0;
         SDL_Rect white{};  // sampled at its middle for fills
@@ -145,7 +146,7 @@ private:
     const Sprite* PictureSprite(const PixelImage& image, int w, int h);
     // Caches an ARGB8888 surface under key, in the atlas if it fits.
     const Sprite* Store(const std::string& key, SDL_Surface* surface, std::uint64_t fingerprint, bool opaque);
-    bool MakeAtlas(int size);
+    bool MakeAtlas(int size, int rows);
     bool AtlasSpot(int w, int h, SDL_Rect& out);
     bool Upload(SDL_Surface* surface, SDL_Rect at);
     void EmptyAtlas();
