@@ -66,7 +66,8 @@ for n in counts:
     line = (f"{n} node(s), PostgreSQL+Redis, {r['clients'] // 2} rooms, load average {load(f'c{n}')}: {r['per_second']:.0f} msg/s "
             f"({r['per_second'] / base['per_second']:.2f}x baseline), failed {r['failed']}, "
             f"p99 {r['latency_us']['p99']:.0f} us ({r['latency_us']['p99'] / max(1, base['latency_us']['p99']):.2f}x), "
-            f"{cores(r):.2f} cores ({cores(r) / max(1e-9, cores(base)):.2f}x)")
+            f"{cores(r):.2f} cores ({cores(r) / max(1e-9, cores(base)):.2f}x), load program {r.get('load_cpu_cores', 0):.2f} cores "
+            f"(busiest thread {r.get('load_busiest_thread', 0):.2f})")
     if "cross_node_latency_us" in r:
         line += (f"; same-node p50/p99/p99.9 {r['same_node_latency_us']['p50']:.0f}/{r['same_node_latency_us']['p99']:.0f}/"
                  f"{r['same_node_latency_us']['p999']:.0f} us, cross-node {r['cross_node_latency_us']['p50']:.0f}/"

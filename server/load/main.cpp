@@ -12,9 +12,11 @@
 // sockets). --ports P1,P2,... spreads the players over several nodes of a cluster: every
 // other room has its two players on two different nodes, and the relay latency is also
 // given apart for same-node and cross-node rooms. --watch NAME=PID (repeatable) reports the
-// CPU and peak memory of that process and its children (PostgreSQL's backends, say).
-// Results print as one JSON object.
+// CPU and peak memory of that process and its children (PostgreSQL's backends, say), and
+// load_cpu_cores / load_busiest_thread say what this program itself used while it measured
+// (a thread near 1.0 means the figures are its own). Results print as one JSON object.
 #include <deque>
+#include <filesystem>
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -339,8 +341,9 @@ private:
     bool mStopped = false;
 };
 
-std::pair<double, double> CpuSeconds(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// User and system seconds from a /proc stat file: a process's, or one thread's (task/TID/stat).
+std::pair<double, double> CpuSecondsAt(const std::string& statPath) {
+    std::ifstream in(statPath);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t close = text.rfind(')');
     if (close == std::string::npos) return {0, 0};
@@ -351,6 +354,19 @@ std::pair<double, double> CpuSeconds(int pid) {
     double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     if (f.size() < 13) return {0, 0};
     return {std::stod(f[11]) / tick, std::stod(f[12]) / tick};  // utime, stime
+}
+
+std::pair<double, double> CpuSeconds(int pid) { return CpuSecondsAt("/proc/" + std::to_string(pid) + "/stat"); }
+
+// CPU seconds of each of this process's threads, so a run can tell whether the load program
+// itself (one busy thread of it) held the figures back.
+std::map<std::string, double> ThreadCpuSeconds() {
+    std::map<std::string, double> out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        auto [user, sys] = CpuSecondsAt(task.path().string() + "/stat");
+        out[task.path().filename().string()] = user + sys;
+    }
+    return out;
 }
 
 // The process and its direct children (PostgreSQL runs a process per connection).
@@ -403,9 +419,16 @@ json RunShare(const Options& o, std::int64_t measureStartNs, int count) {
     }
     while (NowNs() < measureStartNs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::uint64_t readyAtStart = stats.connected;
+    std::map<std::string, double> cpu0 = ThreadCpuSeconds();
     stats.measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     stats.measuring = false;
+    double cpu = 0, busiest = 0;
+    for (const auto& [task, seconds] : ThreadCpuSeconds()) {
+        double used = seconds - (cpu0.count(task) ? cpu0[task] : 0.0);
+        cpu += used;
+        busiest = std::max(busiest, used);
+    }
     for (auto& p : players) p->Stop();
     for (auto& r : reporters) r->Stop();
     guards.clear();
@@ -420,7 +443,7 @@ json RunShare(const Options& o, std::int64_t measureStartNs, int count) {
         if (o.mode == "writes") acked[p->Name()] = p->lastAcked();
     return {{"ready", readyAtStart},        {"clients", count},          {"received", stats.received.load()},
             {"sent", stats.sent.load()},    {"replies", stats.replies.load()}, {"errors", stats.errors.load()},
-            {"failed", stats.failed.load()}, {"hist", all.Sparse()},     {"cross_hist", cross.Sparse()}, {"acked", acked}};
+            {"failed", stats.failed.load()}, {"cpu_cores", cpu / o.seconds}, {"busiest_thread", busiest / o.seconds}, {"hist", all.Sparse()},     {"cross_hist", cross.Sparse()}, {"acked", acked}};
 }
 
 int Verify(const Options& o) {
@@ -549,6 +572,7 @@ int main(int argc, char** argv) {
     }
 
     Histogram all, cross;
+    double loadCores = 0, loadBusiest = 0;
     json sum = {{"ready", 0}, {"clients", 0}, {"received", 0}, {"sent", 0}, {"replies", 0}, {"errors", 0}, {"failed", 0}};
     json acked = json::object();
     for (auto& [pid, fd] : children) {
@@ -562,6 +586,8 @@ int main(int argc, char** argv) {
         if (!r.is_object()) continue;
         for (const char* k : {"ready", "clients", "received", "sent", "replies", "errors", "failed"})
             sum[k] = sum[k].get<std::uint64_t>() + r[k].get<std::uint64_t>();
+        loadCores += r.value("cpu_cores", 0.0);
+        loadBusiest = std::max(loadBusiest, r.value("busiest_thread", 0.0));
         all.AddSparse(r["hist"]);
         cross.AddSparse(r["cross_hist"]);
         for (auto& [k, v] : r["acked"].items()) acked[k] = v;
@@ -582,6 +608,9 @@ int main(int argc, char** argv) {
         result["latency_us"] = quantiles(all);
     }
     if (!o.watch.empty()) result["processes"] = processes;
+    // This program's own share while it measured: all its processes, and its busiest thread.
+    result["load_cpu_cores"] = loadCores;
+    result["load_busiest_thread"] = loadBusiest;
     if (o.serverPid) {
         result["server_cpu_cores"] = ((cpu1.first + cpu1.second) - (cpu0.first + cpu0.second)) / wall;
         result["server_peak_rss_mb"] = static_cast<double>(rss) / 1024.0;
