@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quenlit-minimal-window: %s\n", SDL_GetError());
         return 1;
     }
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // as the game asks
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window* window = SDL_CreateWindow("Quenlit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;

@@ -42,6 +42,10 @@ void PaintFrame(SdlPainter& p) {
     PixelImage picture = Checker(20, 40);
     const std::vector<TextRun> label{{"Draw 12", true, 22, false}};
     p.Clear(Color{0.9f, 0.9f, 0.85f});
+    // Big translucent fills over the bare background (drawn over again below), and at the
+    // end a big opaque one over other draws: queued, they are copied, not blended.
+    p.FillRect({0, 0, float(W), 24}, Color{1, 1, 1, 0.92f});
+    p.FillRect({0, 170, float(W), 30}, Color{0.2f, 0.3f, 0.9f, 0.5f});
     for (int i = 0; i < 12; ++i) {
         const float x = float(i * 19);
         p.FillRect({x, 10, 30, 30}, Color{0.8f, 0.1f, 0.1f, 0.6f});
@@ -62,6 +66,7 @@ void PaintFrame(SdlPainter& p) {
     p.DrawText({0, 120, float(W), 60}, label, TextAlign::Center, TextVAlign::Middle, Color{0.1f, 0.1f, 0.1f});
     p.FillCircle({200, 150}, 40, Color{0.9f, 0.5f, 0.1f, 0.5f});
     p.FillRect({180, 130, 40, 40}, Color{0, 0, 0, 0.3f});
+    p.FillRect({0, 150, 120, 45}, Color{0.1f, 0.6f, 0.4f});
     p.Flush();
 }
 
@@ -92,8 +97,9 @@ TEST(SdlPainterBatch, QueuedFramesLookAsDrawnOneByOne) {
         const SdlPainter::Stats& s = t.painter->stats();
         EXPECT_GT(s.batches, 0u);
         if (!c.fillsUp) {
-            // A batch per clip change and per picture change at most, however many shapes.
-            EXPECT_LE(s.batches, 2u * 6u);
+            // A batch per clip change, per picture change and per switch between blended and
+            // copied fills at most, however many shapes.
+            EXPECT_LE(s.batches, 2u * 7u);
             EXPECT_EQ(s.atlasResets, 0u);
         } else if (reference.painter->hasFont()) {
             EXPECT_GT(s.atlasResets, 1u);

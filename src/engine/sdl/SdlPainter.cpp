@@ -36,6 +36,10 @@ constexpr int MAX_ROUNDED_SPRITE_PX = 128;
 // A fresh atlas is this many times as wide as it is tall: a screen's sprites often fill
 // less than a quarter of a square one, and every texel of a texture costs memory.
 constexpr int FIRST_ATLAS_SHAPE = 4;
+// Fills from this many pixels up are copied instead of blended when that looks the same
+// (a software GL blends slowly, and an opaque tile lets it drop what lay under it);
+// smaller ones are not worth the batch they would split.
+constexpr std::int64_t MIN_UNBLENDED_PX = 64 * 64;
 
 // The font files are mapped once per process and shared by every painter; each painter
 // opens its own sizes from these bytes.
@@ -108,6 +112,9 @@ int Px(float v) {
 }
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// a * b / 255, rounded, as 8-bit blending multiplies.
+int MulByte(Uint8 a, Uint8 b) { return (int(a) * int(b) + 127) / 255; }
 
 // Back off to the start of a UTF-8 sequence so a cut never splits a character.
 std::size_t Utf8Floor(const std::string& s, std::size_t n) {
@@ -218,6 +225,7 @@ void SdlPainter::DropTextures() {
 
 void SdlPainter::Flush() {
     if (mIndices.empty()) return;
+    SDL_SetTextureBlendMode(mBatchTexture, mBatchBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(mRenderer, mBatchTexture, mVertices.data(), Narrow<int>(mVertices.size()), mIndices.data(),
                        Narrow<int>(mIndices.size()));
     ++mStats.batches;
@@ -227,12 +235,30 @@ void SdlPainter::Flush() {
 
 void SdlPainter::Clear(Color c) {
     ClearClip();
-    SDL_SetRenderDrawColor(mRenderer, Byte(c.r), Byte(c.g), Byte(c.b), 255);
+    mBackground = {Byte(c.r), Byte(c.g), Byte(c.b), 255};
+    mCleared = true;
+    mTouched = {};
+    SDL_SetRenderDrawColor(mRenderer, mBackground.r, mBackground.g, mBackground.b, 255);
     SDL_RenderClear(mRenderer);
+}
+
+bool SdlPainter::Unblended(const SDL_Rect& dst, Color& c) const {
+    if (!mBatch || std::int64_t(dst.w) * dst.h < MIN_UNBLENDED_PX) return false;
+    if (c.a >= 1.0f) return true;
+    if (!mCleared || SDL_HasIntersection(&dst, &mTouched)) return false;
+    // Over the bare background: the colour blending would give, worked out here once.
+    const Uint8 a = Byte(c.a);
+    auto over = [a](float src, Uint8 bg) {
+        return Narrow<float>(std::min(255, MulByte(Byte(src), a) + MulByte(bg, Uint8(255 - a)))) / 255.0f;
+    };
+    c = {over(c.r, mBackground.r), over(c.g, mBackground.g), over(c.b, mBackground.b), 1.0f};
+    return true;
 }
 
 void SdlPainter::Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c, bool blend) {
     if (mClipEmpty || dst.w <= 0 || dst.h <= 0) return;
+    if (!sprite && Unblended(dst, c)) blend = false;
+    SDL_UnionRect(&mTouched, &dst, &mTouched);
     if (!mBatch) {
         if (!sprite) {
             SDL_SetRenderDrawColor(mRenderer, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
@@ -246,13 +272,14 @@ void SdlPainter::Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c,
         SDL_RenderCopy(mRenderer, t, &src, &dst);
         return;
     }
-    // Fills sample the atlas's white patch, so they join the sprites' batch. Blending an
-    // opaque picture gives what copying it would.
+    // Fills sample the atlas's white patch, so they join the sprites' batch; a change
+    // between blended and copied draws starts a new one.
     if (!sprite && !mAtlas.texture) MakeAtlas(mOptions.atlasPx, mOptions.atlasPx / FIRST_ATLAS_SHAPE);
     SDL_Texture* t = sprite ? sprite->texture : mAtlas.texture.get();
-    if (t != mBatchTexture) {
+    if (t != mBatchTexture || blend != mBatchBlend) {
         Flush();
         mBatchTexture = t;
+        mBatchBlend = blend;
     }
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     if (sprite) {

@@ -2,12 +2,14 @@
 // Discs, corners, strings and small pictures live in one atlas texture, and fills use a
 // white patch of it, so on a GPU renderer a whole frame goes out in a few geometry calls:
 // draws queue up in paint order and are sent when the texture or the clip changes, and
-// at Flush, which must come before presenting or reading the pixels. A software renderer
-// gains nothing from that and draws each call at once. The atlas starts a quarter as tall
-// as it is wide, grows when full and starts over at its largest; what does not fit it
-// gets a texture of its own. Fonts, layouts and sprites sit in bounded caches, so a
-// repeated frame only copies. Pictures are cached by address and rebuilt when the pixels
-// behind that address change. Without a font, no text.
+// at Flush, which must come before presenting or reading the pixels. Queued fills of a
+// tile or more are copied instead of blended where that looks the same: opaque ones, and
+// translucent ones over the bare background. A software renderer gains nothing from
+// either and draws each call at once. The atlas starts a quarter as tall as it is wide,
+// grows when full and starts over at its largest; what does not fit it gets a texture of
+// its own. Fonts, layouts and sprites sit in bounded caches, so a repeated frame only
+// copies. Pictures are cached by address and rebuilt when the pixels behind that address
+// change. Without a font, no text.
 #pragma once
 
 #include <SDL.h>
@@ -152,6 +154,10 @@ private:
     void EmptyAtlas();
     // One rectangle of the sprite (null: a fill) in paint order, queued or drawn at once.
     void Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c, bool blend = true);
+    // True when a queued fill of dst can be copied instead of blended and look the same:
+    // it is opaque, or lies where nothing but the background has been drawn since the
+    // clear (c becomes the blended colour).
+    bool Unblended(const SDL_Rect& dst, Color& c) const;
     void FillPixels(int x, int y, int w, int h, Color c);
     void FillSpans(Vec2 centre, float radius, Color c);
 
@@ -169,6 +175,10 @@ private:
     std::vector<SDL_Vertex> mVertices;
     std::vector<int> mIndices;
     SDL_Texture* mBatchTexture = nullptr;
+    bool mBatchBlend = true;
+    SDL_Color mBackground{};  // the last clear's colour
+    bool mCleared = false;
+    SDL_Rect mTouched{};  // bounds of everything drawn since the clear
     bool mClipEmpty = false;  // a clip with nothing inside: draw nothing until it changes
     Stats mStats;
 };
