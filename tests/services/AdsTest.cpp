@@ -103,7 +103,7 @@ protected:
 
 TEST_F(AdsShell, ABannerIsTriedFourTimesAndOpeningTheMenuAgainAllowsFourMore) {
     if (!ServiceServer::Available()) GTEST_SKIP() << "no quenlit-server in this build";
-    Serve({"ads-fill=0"});
+    ASSERT_NO_FATAL_FAILURE(Serve({"ads-fill=0"}));
     ASSERT_TRUE(FramesUntil([&] { return Count("banner", "failed") == 4; }));
     device->Run({"frames 30"});
     EXPECT_EQ(Count("banner", "request"), 4u);
@@ -118,7 +118,7 @@ TEST_F(AdsShell, ABannerIsTriedFourTimesAndOpeningTheMenuAgainAllowsFourMore) {
 
 TEST_F(AdsShell, RotatingWithBothAdvertsLoadedReloadsBothAndTheBannerComesBack) {
     if (!ServiceServer::Available()) GTEST_SKIP() << "no quenlit-server in this build";
-    Serve({});
+    ASSERT_NO_FATAL_FAILURE(Serve({}));
     ASSERT_TRUE(FramesUntil([&] { return Ads::BannerVisible(); }));
     EXPECT_EQ(Ads::BannerHeight(), HouseAdsClient::SmartBannerHeight(device->world->screen()));
     device->Run({"game size=3 ai=off aistarts=off"});
@@ -137,7 +137,7 @@ TEST_F(AdsShell, RotatingWithBothAdvertsLoadedReloadsBothAndTheBannerComesBack) 
 // moves the undo bar above it and the board above that.
 TEST_F(AdsShell, ABannerArrivingDuringAGamePlacesTheBoardAboveIt) {
     if (!ServiceServer::Available()) GTEST_SKIP() << "no quenlit-server in this build";
-    Serve({"ads-latency-ms=300"});
+    ASSERT_NO_FATAL_FAILURE(Serve({"ads-latency-ms=300"}));
     device->world->screen() = {1920, 1080, 420, -2};  // turned, the board fills the height
     device->Run({"game size=15 ai=off aistarts=off"});
     ASSERT_FALSE(Ads::BannerVisible());
@@ -158,7 +158,7 @@ TEST_F(AdsShell, ABannerArrivingDuringAGamePlacesTheBoardAboveIt) {
 
 TEST_F(AdsShell, TheInterstitialShowsFiveSecondsAfterAGameEndsTakesEveryPressAndCloses) {
     if (!ServiceServer::Available()) GTEST_SKIP() << "no quenlit-server in this build";
-    Serve({});
+    ASSERT_NO_FATAL_FAILURE(Serve({}));
     device->Run({"game size=2 ai=off aistarts=off"});
     ASSERT_TRUE(FramesUntil([&] { return Ads::InterstitialLoaded(); }));
     EndGame();
@@ -183,7 +183,7 @@ TEST_F(AdsShell, TheInterstitialShowsFiveSecondsAfterAGameEndsTakesEveryPressAnd
 
 TEST_F(AdsShell, WithoutALoadedInterstitialAnEndedGameShowsNothingAndTheBannerOpensItsPage) {
     if (!ServiceServer::Available()) GTEST_SKIP() << "no quenlit-server in this build";
-    Serve({});
+    ASSERT_NO_FATAL_FAILURE(Serve({}));
     ASSERT_TRUE(FramesUntil([&] { return Ads::BannerVisible(); }));
     device->Run({"tap AdBanner"});
     ASSERT_EQ(device->world->platform().openedUrls.size(), 1u);

@@ -37,22 +37,29 @@ public:
     ServiceServer(const ServiceServer&) = delete;
     ServiceServer& operator=(const ServiceServer&) = delete;
 
-    // Starts it and waits (at most 10 s) until it takes connections.
+    // Starts it and waits (at most 30 s: test runs load the machine) until it takes
+    // connections. A port it chose itself may be taken by another test between the choice
+    // and the server's bind; then it tries again on another.
     bool Start() {
 #ifdef QUENLIT_SERVER_BINARY
-        if (mPort == 0) mPort = FreePort();
+        const bool ownPort = mPort == 0;
         std::filesystem::create_directories(mData);
-        const std::string listen = "127.0.0.1:" + std::to_string(mPort);
-        std::vector<std::string> args{QUENLIT_SERVER_BINARY, "--listen", listen, "--data", mData.string(), "--set", "pwhash=min"};
-        for (const std::string& s : mSettings) args.insert(args.end(), {"--set", s});
-        // Its log is the test's to read, not the test run's output.
-        mProcess = std::make_unique<ChildProcess>(args, ChildProcess::Options{(mData / "server.log").string(), false, "", SIGTERM});
-        for (int i = 0; i < 500; ++i) {
-            if (Accepts()) return true;
-            if (!mProcess->Running()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (ownPort) mPort = FreePort();
+            const std::string listen = "127.0.0.1:" + std::to_string(mPort);
+            std::vector<std::string> args{QUENLIT_SERVER_BINARY, "--listen", listen, "--data", mData.string(), "--set", "pwhash=min"};
+            for (const std::string& s : mSettings) args.insert(args.end(), {"--set", s});
+            // Its log is the test's to read, not the test run's output.
+            mProcess = std::make_unique<ChildProcess>(args, ChildProcess::Options{(mData / "server.log").string(), false, "", SIGTERM});
+            for (int i = 0; i < 1500; ++i) {
+                if (Accepts()) return true;
+                if (!mProcess->Running()) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const bool exited = !mProcess->Running();
+            mProcess.reset();
+            if (!exited || !ownPort) break;
         }
-        mProcess.reset();
 #endif
         return false;
     }
