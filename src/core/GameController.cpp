@@ -85,7 +85,7 @@ Board::Outcome GameController::ApplySide(int sideId) {
     Board::Outcome o = mBoard.ApplySide(sideId);
     mUnshownBoxes = o.closedCount;
     if (o.applied) {
-        mMoves.push_back(sideId);
+        PushMove(sideId);
         ShowLastMove();
         SaveProgress();
     }
@@ -258,7 +258,7 @@ void GameController::Init() {
     }
     mBoard = Board(mRows, mCols);  // empty counters, player 0 to move
     mUnshownBoxes = 0;
-    mMoves.clear();
+    ClearMoves();
     // Every mark of the last game goes: colours, initials and the last side's glow.
     if (reuse) Repaint();
     ShowLastMove();

@@ -244,7 +244,11 @@ private:
     void ShowTally();
     // Lays the moves onto an empty board, each for the player who drew it, and repaints.
     void Rebuild(const std::vector<GameRecord::Move>& moves);
-    std::vector<GameRecord::Move> MovesWithPlayers() const;
+    // A copy: a rebuild from it must not read the moves it clears.
+    std::vector<GameRecord::Move> MovesWithPlayers() const { return mMovesWithPlayers; }
+    // The only ways the moves change, so both lists always hold the same sides.
+    void PushMove(int sideId);
+    void ClearMoves();
     // A new game of any kind; the record, when given, is the saved game to go on with or
     // the game to replay.
     void BeginGame(const GameRecord* continuing, const GameRecord* replay);
@@ -272,6 +276,7 @@ private:
     // Boxes of the last move that the board has credited and the screen not yet shown.
     int mUnshownBoxes = 0;
     std::vector<int> mMoves;
+    std::vector<GameRecord::Move> mMovesWithPlayers;  // the same sides with who drew each, for the record
     int mHints = 0;
     std::optional<GameRecord> mReplay;  // the game being replayed
     std::size_t mReplayShown = 0;

@@ -16,7 +16,7 @@ bool GameController::CanUndo() const {
     return UndoKeeps() < mMoves.size();
 }
 
-int GameController::MovePlayer(std::size_t i) const { return mBoard.sideOwner[static_cast<std::size_t>(mMoves[i])]; }
+int GameController::MovePlayer(std::size_t i) const { return mMovesWithPlayers[i].player; }
 
 std::size_t GameController::UndoKeeps() const {
     if (mMoves.empty()) return 0;

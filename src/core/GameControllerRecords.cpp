@@ -15,11 +15,14 @@ namespace quenlit {
 
 GameStore GameController::Store() const { return GameStore(world().files()); }
 
-std::vector<GameRecord::Move> GameController::MovesWithPlayers() const {
-    std::vector<GameRecord::Move> out;
-    out.reserve(mMoves.size());
-    for (std::size_t i = 0; i < mMoves.size(); ++i) out.push_back({mMoves[i], MovePlayer(i)});
-    return out;
+void GameController::PushMove(int sideId) {
+    mMoves.push_back(sideId);
+    mMovesWithPlayers.push_back({sideId, mBoard.sideOwner[static_cast<std::size_t>(sideId)]});
+}
+
+void GameController::ClearMoves() {
+    mMoves.clear();
+    mMovesWithPlayers.clear();
 }
 
 GameRecord GameController::CurrentRecord() const {
@@ -46,11 +49,11 @@ GameRecord GameController::CurrentRecord() const {
 
 void GameController::Rebuild(const std::vector<GameRecord::Move>& moves) {
     mBoard = Board(mRows, mCols);
-    mMoves.clear();
+    ClearMoves();
     for (const GameRecord::Move& m : moves) {
         // Each side goes to whoever drew it, as the record says.
         mBoard.turn = m.player;
-        if (mBoard.ApplySide(m.side).applied) mMoves.push_back(m.side);
+        if (mBoard.ApplySide(m.side).applied) PushMove(m.side);
     }
     mUnshownBoxes = 0;
     Repaint();

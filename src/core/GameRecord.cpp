@@ -123,7 +123,13 @@ void GameRecord::AppendHead(std::string& out) const {
         line({"player", num(p), Number(c.r), Number(c.g), Number(c.b), Number(c.a), EscapeName(names[p])});
     }
     line({"hints", num(hints)});
-    line({"moves", num(moves.size())});
+}
+
+void GameRecord::AppendMoveCount(std::string& out, std::size_t count) {
+    char buf[32] = "moves ";
+    char* end = std::to_chars(buf + 6, buf + sizeof buf - 1, count).ptr;
+    *end++ = '\n';
+    out.append(buf, end);
 }
 
 void GameRecord::AppendMove(std::string& out, const Move& m) {
@@ -148,6 +154,7 @@ std::string GameRecord::Serialize() const {
     std::string out;
     out.reserve(256 + 3 * (names[0].size() + names[1].size()) + 8 * moves.size());
     AppendHead(out);
+    AppendMoveCount(out, moves.size());
     for (const Move& m : moves) AppendMove(out, m);
     AppendCheck(out, Checksum(out));
     return out;

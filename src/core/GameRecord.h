@@ -41,14 +41,20 @@ struct GameRecord {
     bool firstMove = true;
 
     bool operator==(const GameRecord&) const = default;
+    // Everything but the moves is the same (a field added above belongs here too).
+    bool SameHead(const GameRecord& o) const {
+        return size == o.size && networked == o.networked && local == o.local && ai == o.ai && level == o.level && names == o.names &&
+               colors == o.colors && hints == o.hints && aiStarts == o.aiStarts && aiStartSide == o.aiStartSide && firstMove == o.firstMove;
+    }
 
     std::string Serialize() const;
-    // Serialize's pieces, for a writer that keeps the move lines between saves
-    // (core/RecordText.h): every line down to "moves N"; one move's line; the checksum
-    // as it stands after `text` from `state` (a fresh one to start); the closing line.
+    // Serialize's pieces, for a writer that keeps parts between saves (core/RecordText.h):
+    // every line down to "hints N"; the "moves N" line; one move's line; the checksum as
+    // it stands after `text` from `state` (a fresh one to start); the closing line.
     static constexpr std::uint32_t CHECKSUM_START = 2166136261u;
     static constexpr std::uint32_t CHECKSUM_PRIME = 16777619u;
     void AppendHead(std::string& out) const;
+    static void AppendMoveCount(std::string& out, std::size_t count);
     static void AppendMove(std::string& out, const Move& m);
     static std::uint32_t Checksum(std::string_view text, std::uint32_t state = CHECKSUM_START);
     static void AppendCheck(std::string& out, std::uint32_t checksum);

@@ -61,9 +61,18 @@ const std::string& RecordText::Of(const GameRecord& record) {
     }
     mSums.Add(std::string_view(mMoveLines).substr(from));
 
-    mText.clear();
-    record.AppendHead(mText);
-    const std::uint32_t head = GameRecord::Checksum(mText);
+    if (!mHeadKnown || !record.SameHead(mHead)) {
+        mHead = record;
+        mHead.moves.clear();
+        mHeadText.clear();
+        record.AppendHead(mHeadText);
+        mHeadSum = GameRecord::Checksum(mHeadText);
+        mHeadKnown = true;
+    }
+    mText = mHeadText;
+    const std::size_t count = mText.size();
+    GameRecord::AppendMoveCount(mText, record.moves.size());
+    const std::uint32_t head = GameRecord::Checksum(std::string_view(mText).substr(count), mHeadSum);
     mText += mMoveLines;
     GameRecord::AppendCheck(mText, head * mSums.scale + mSums.sum[head & 0xFFu]);
     return mText;

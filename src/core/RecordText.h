@@ -1,8 +1,9 @@
 // A game record's text (exactly GameRecord::Serialize's) for a game saved after every
-// side. The move lines of the last text are kept, and so is what they do to the
-// checksum: when the next record's moves go on from the last ones, only the new moves
-// are written and only their bytes are summed, so a save costs the same at the end of a
-// big game as at its start. Any other record (a side taken back, a new game) is written
+// side. The lines of the last text are kept, and so is what they do to the checksum:
+// when the next record's moves go on from the last ones, only the new moves are written
+// and only their bytes are summed, so a save costs the same at the end of a big game as
+// at its start. The head (names, colours, hints) is written again only when it changed;
+// moves that do not go on from the last ones (a side taken back, a new game) are written
 // whole.
 #pragma once
 
@@ -36,6 +37,10 @@ private:
         void Add(std::string_view bytes);
     };
 
+    GameRecord mHead;  // the fields of mHeadText; its moves are unused
+    bool mHeadKnown = false;
+    std::string mHeadText;  // down to "hints N"
+    std::uint32_t mHeadSum = 0;  // the checksum after it
     std::vector<GameRecord::Move> mMoves;  // the moves in mMoveLines
     std::string mMoveLines;
     MoveSums mSums;
