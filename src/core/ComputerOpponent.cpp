@@ -58,24 +58,27 @@ int ChooseComputerSide(const Board& board, StartSide corner) {
     const int R = board.rows, C = board.cols;
     const bool rowsUp = corner != StartSide::TopLeft && corner != StartSide::TopRight;
     const bool colsLeft = corner != StartSide::TopLeft && corner != StartSide::BottomLeft;
-    // Each slot keeps what the first box in visiting order gave it.
+    // Each slot keeps what the first box in visiting order gave it. A box is read only
+    // when its kind of slot is still empty, and the first chain ends the scan: it is
+    // chosen whatever comes after it.
     int chain = -1, completion = -1, fresh = -1, safe = -1;
     for (int ri = 0; ri < R; ++ri) {
         const int i = rowsUp ? R - 1 - ri : ri;
         for (int ci = 0; ci < C; ++ci) {
             const int b = board.box(i, colsLeft ? C - 1 - ci : ci);
-            const OpenSides open = OpenSidesOf(board, b);
-            if (open.count == 0) continue;
-            switch (4 - open.count) {
-                case 3:
-                    if (chain < 0) chain = FindFillTwoBoxes(board, b, open);
+            switch (board.drawnAround(b)) {
+                case 3: {
+                    const OpenSides open = OpenSidesOf(board, b);
+                    chain = FindFillTwoBoxes(board, b, open);
+                    if (chain >= 0) return chain;
                     if (completion < 0) completion = FindFillBox(board, b, open);
                     break;
+                }
                 case 0:
-                    if (fresh < 0) fresh = FindFillOneSide(board, b, open);
+                    if (fresh < 0) fresh = FindFillOneSide(board, b, OpenSidesOf(board, b));
                     break;
                 case 1:
-                    if (safe < 0) safe = FindFillTwoSides(board, b, open);
+                    if (safe < 0) safe = FindFillTwoSides(board, b, OpenSidesOf(board, b));
                     break;
                 default:
                     break;

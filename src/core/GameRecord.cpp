@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "engine/ParseInt.h"
@@ -143,11 +142,11 @@ void GameRecord::AppendMove(std::string& out, const Move& m) {
 }
 
 void GameRecord::AppendCheck(std::string& out, std::uint32_t checksum) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", checksum);
-    out += "check ";
-    out += buf;
-    out += '\n';
+    static constexpr char kHex[] = "0123456789abcdef";
+    char buf[16] = "check ";
+    for (int i = 0; i < 8; ++i) buf[6 + i] = kHex[(checksum >> (28 - 4 * i)) & 0xFu];
+    buf[14] = '\n';
+    out.append(buf, 15);
 }
 
 std::string GameRecord::Serialize() const {

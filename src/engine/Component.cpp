@@ -5,8 +5,6 @@
 
 namespace engine {
 
-World& Component::world() const { return mGameObject->world(); }
-
 void Component::SetEnabled(bool enabled) {
     if (mEnabled == enabled) return;
     mEnabled = enabled;

@@ -18,7 +18,8 @@ public:
     Component& operator=(const Component&) = delete;
 
     GameObject& gameObject() const { return *mGameObject; }
-    World& world() const;
+    // Read on almost every call into the game, so held here rather than asked of the object.
+    World& world() const { return *mWorld; }
 
     bool enabled() const { return mEnabled; }
     void SetEnabled(bool enabled);
@@ -52,6 +53,7 @@ private:
     friend class GameObject;
     friend class World;
     GameObject* mGameObject = nullptr;
+    World* mWorld = nullptr;  // the object's, from when it is attached
     std::uint32_t mSlot = UINT32_MAX;  // place in the World's behaviour list, if in it
     bool mEnabled = true;
     bool mAwoken = false;

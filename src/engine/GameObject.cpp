@@ -173,6 +173,7 @@ void GameObject::SetWorldPosition(Vec3 p) {
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.mGameObject = this;
+    ref.mWorld = mWorld;
     // Most objects carry a few components: one allocation for them, not one per doubling.
     if (mComponents.empty()) mComponents.reserve(4);
     mComponents.push_back(std::move(c));

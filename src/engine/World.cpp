@@ -103,7 +103,7 @@ void World::Register(Component& c) {
     if (!c.WantsUpdate()) return;
     c.mSlot = static_cast<std::uint32_t>(mBehaviours.size());
     mBehaviours.push_back(&c);
-    mBusy.push_back(0);
+    if (mBehaviours.size() > mBusy.size() * 64) mBusy.push_back(0);
 }
 
 void World::Refresh(GameObject& go) {
@@ -161,7 +161,7 @@ void World::DestroyNow(GameObject& go) {
         mScheduler.StopAll(c.get());
         if (c->mSlot < mBehaviours.size() && mBehaviours[c->mSlot] == c.get()) {
             mBehaviours[c->mSlot] = nullptr;
-            mBusy[c->mSlot] = 0;
+            SetBusy(c->mSlot, false);
             mBehavioursDirty = true;
         }
     }
@@ -170,6 +170,7 @@ void World::DestroyNow(GameObject& go) {
 void World::Post(std::function<void()> f) {
     std::lock_guard<std::mutex> lock(mPostedMutex);
     mPosted.push_back(std::move(f));
+    mHasPosted.store(true, std::memory_order_release);
 }
 
 void World::Step(float deltaTime) {
@@ -186,7 +187,8 @@ void World::Step(float deltaTime) {
     mScheduler.frame = mFrame;
 
     std::vector<std::function<void()>> posted;
-    {
+    // Most frames nothing was posted: the flag spares them the lock.
+    if (mHasPosted.load(std::memory_order_relaxed) && mHasPosted.exchange(false, std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(mPostedMutex);
         posted.swap(mPosted);
     }
@@ -224,12 +226,15 @@ void World::Step(float deltaTime) {
         std::size_t kept = 0;
         for (Component* c : mBehaviours) {
             if (!c) continue;
-            mBusy[kept] = mBusy[c->mSlot];
+            // kept <= the slot read, so no flag is overwritten before it is moved.
+            SetBusy(kept, Busy(c->mSlot));
             c->mSlot = static_cast<std::uint32_t>(kept);
             mBehaviours[kept++] = c;
         }
         mBehaviours.resize(kept);
-        mBusy.resize(kept);
+        // Flags past the last behaviour stay clear, for the ones registered next.
+        mBusy.resize((kept + 63) / 64);
+        if (kept % 64) mBusy.back() &= (std::uint64_t{1} << (kept % 64)) - 1;
         mBehavioursDirty = false;
     }
     mGraveyard.clear();

@@ -4,8 +4,9 @@
 // (`Instance`, the event hub's lists) read it.
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -157,23 +158,29 @@ private:
     void Register(Component& c);
     // Notes whether a behaviour still needs its Start, Update or LateUpdate called.
     void Recheck(const Component& c) {
-        if (c.mSlot < mBusy.size()) mBusy[c.mSlot] = c.mLive && !(c.mStarted && c.mNoUpdate && c.mNoLateUpdate);
+        if (c.mSlot < mBehaviours.size()) SetBusy(c.mSlot, c.mLive && !(c.mStarted && c.mNoUpdate && c.mNoLateUpdate));
     }
+    void SetBusy(std::size_t i, bool busy) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        std::uint64_t& word = mBusy[i / 64];
+        word = busy ? (word | bit) : (word & ~bit);
+    }
+    bool Busy(std::size_t i) const { return (mBusy[i / 64] >> (i % 64)) & 1u; }
     // Calls f(i) for each i below n whose behaviour is busy, each flag read when its turn
-    // comes (a call may set or clear later ones). Most are idle, so eight idle flags in a
-    // row are passed over in one read.
+    // comes (a call may set or clear later ones). Most are idle, so the walk jumps from
+    // one busy flag to the next.
     template <class F>
     void ForEachBusy(std::size_t n, F&& f) {
         for (std::size_t i = 0; i < n;) {
-            if (i + 8 <= n) {
-                std::uint64_t eight;
-                std::memcpy(&eight, mBusy.data() + i, sizeof eight);
-                if (eight == 0) {
-                    i += 8;
-                    continue;
-                }
+            const std::size_t word = i / 64;
+            const std::uint64_t rest = mBusy[word] >> (i % 64);
+            if (rest == 0) {
+                i = (word + 1) * 64;
+                continue;
             }
-            if (mBusy[i]) f(i);
+            i += static_cast<std::size_t>(std::countr_zero(rest));
+            if (i >= n) break;
+            f(i);
             ++i;
         }
     }
@@ -202,7 +209,7 @@ private:
     // By the same index: the frame walk skips behaviours switched off or with nothing
     // to call without reading them (most of them, on a waiting board, are on screens
     // that are hidden).
-    std::vector<std::uint8_t> mBusy;
+    std::vector<std::uint64_t> mBusy;  // a bit per behaviour
     bool mBehavioursDirty = false;
     std::vector<Collider*> mColliders;
     std::vector<Camera*> mCameras;
@@ -210,6 +217,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> mGraveyard;
     std::mutex mPostedMutex;
     std::vector<std::function<void()>> mPosted;
+    std::atomic<bool> mHasPosted{false};  // set with each Post, under the lock
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "core/HardOpponent.h"
 #include "core/Side.h"
 #include "engine/SpriteRenderer.h"
+#include "engine/Tracked.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
@@ -177,15 +178,19 @@ void GameUI::HandleScreenOrientationChanged() {
 }
 
 
-bool GameUI::Same(const TurnInputs& a, const TurnInputs& b) {
-    auto same = [](const engine::RectTransform& x, const engine::RectTransform& y) {
-        return x.anchorMin == y.anchorMin && x.anchorMax == y.anchorMax && x.offsetMin == y.offsetMin && x.offsetMax == y.offsetMax &&
-               x.pivot == y.pivot;
-    };
-    return a.shown == b.shown && a.running == b.running && a.turn == b.turn && a.screenWidth == b.screenWidth &&
-           a.screenHeight == b.screenHeight && a.canvasReference == b.canvasReference && a.colors[0] == b.colors[0] && a.colors[1] == b.colors[1] && same(a.panel, b.panel) &&
-           same(a.bar, b.bar) && same(a.name, b.name) && same(a.marker, b.marker);
+namespace {
+bool SameRect(const engine::RectTransform& x, const engine::RectTransform& y) {
+    return x.anchorMin == y.anchorMin && x.anchorMax == y.anchorMax && x.offsetMin == y.offsetMin && x.offsetMax == y.offsetMax && x.pivot == y.pivot;
 }
+}  // namespace
+
+bool GameUI::SamePlace(const TurnInputs& a, const TurnInputs& b) {
+    return a.running == b.running && a.turn == b.turn && a.screenWidth == b.screenWidth && a.screenHeight == b.screenHeight &&
+           a.canvasReference == b.canvasReference && a.colors[0] == b.colors[0] && a.colors[1] == b.colors[1] && SameRect(a.panel, b.panel) &&
+           SameRect(a.bar, b.bar) && SameRect(a.name, b.name);
+}
+
+bool GameUI::Same(const TurnInputs& a, const TurnInputs& b) { return a.shown == b.shown && SamePlace(a, b) && SameRect(a.marker, b.marker); }
 
 void GameUI::ShowTurn(bool snap) {
     const Parts& ps = parts();
@@ -195,6 +200,14 @@ void GameUI::ShowTurn(bool snap) {
     if (!gc || !marker) return;
     bool running = gc->gameState == GameController::GameState::Running;
     int turn = gc->currentPlayer == 1 ? 1 : 0;
+    // Nothing drawn has changed anywhere since the marker was last found in place (the
+    // scene version stands), nor have the plain inputs: it still is, and the rectangles
+    // need no copying.
+    const engine::Screen& screen = world().screen();
+    if (!snap && mMarkerArrived && engine::SceneVersion() == mSceneSeen && marker->activeSelf() == mTurnShown.shown &&
+        running == mTurnShown.running && turn == mTurnShown.turn && screen.width == mTurnShown.screenWidth && screen.height == mTurnShown.screenHeight &&
+        gc->playersColor[0] == mTurnShown.colors[0] && gc->playersColor[1] == mTurnShown.colors[1])
+        return;
     // Built in one go: assigning a rectangle marks the scene changed, copying one does not.
     auto rectOf = [](const engine::GameObject* go) { return go && go->rect ? *go->rect : engine::RectTransform{}; };
     const TurnInputs now{marker->activeSelf(),
@@ -208,7 +221,10 @@ void GameUI::ShowTurn(bool snap) {
                          rectOf(bar),
                          rectOf(ps.names[turn]),
                          rectOf(marker)};
-    if (!snap && mMarkerArrived && Same(now, mTurnShown)) return;
+    if (!snap && mMarkerArrived && Same(now, mTurnShown)) {
+        mSceneSeen = engine::SceneVersion();
+        return;
+    }
     mMarkerArrived = false;
     for (int p = 0; p < 2; ++p) {
         engine::Text* text = ps.nameTexts[p];
@@ -231,10 +247,7 @@ void GameUI::ShowTurn(bool snap) {
     if (engine::Image* img = ps.markerImage) img->color = gc->playersColor[static_cast<std::size_t>(turn)];
     constexpr float kWidth = 170, kHeight = 12;
     // Where the marker goes changes only with what it was placed from, the marker aside.
-    TurnInputs placedFrom = now;
-    placedFrom.shown = mTurnShown.shown;
-    placedFrom.marker = mTurnShown.marker;
-    if (!mTargetKnown || !Same(placedFrom, mTurnShown)) {
+    if (!mTargetKnown || !SamePlace(now, mTurnShown)) {
         // Under the middle of the name as it is drawn: a name hugs its side of the bar.
         engine::Rect b = engine::CanvasRectOf(*bar), n = engine::CanvasRectOf(*name);
         float x = turn == 0 ? n.x + kWidth / 2 : n.x + n.w - kWidth / 2;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
@@ -85,8 +86,11 @@ private:
         engine::RectTransform panel, bar, name, marker;
     };
     static bool Same(const TurnInputs& a, const TurnInputs& b);
+    // The same but for the marker itself (whether shown, and where).
+    static bool SamePlace(const TurnInputs& a, const TurnInputs& b);
     TurnInputs mTurnShown;
     bool mMarkerArrived = false;
+    std::uint64_t mSceneSeen = 0;  // the scene version when the marker was last found in place
     engine::Vec2 mTarget{};  // where the marker goes, from mTurnShown, when mTargetKnown
     bool mTargetKnown = false;
 
