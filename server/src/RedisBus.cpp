@@ -1,5 +1,9 @@
 #include "RedisBus.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <deque>
 
@@ -23,6 +27,8 @@ const std::string kLostRecord = "!lost";
 constexpr int kReplyTimeoutMs = 5000;
 // An inbox keeps this many batches its node has not read (a dead node's, until it is struck off).
 const std::string kInboxCap = "100000";
+// Entries on the wire at once before the sender waits for Redis to confirm some.
+constexpr std::size_t kInFlight = 4;
 // What the sender may hold for a broken link before it gives up on every link.
 constexpr std::size_t kHeldCap = std::size_t{64} << 20;
 std::string PresenceKey(std::int64_t account) { return kPrefix + "presence:" + std::to_string(account); }
@@ -108,7 +114,12 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 }  // namespace
 
 RedisBus::RedisBus(std::string host, int port, std::int64_t presenceTtlS)
-    : mHost(std::move(host)), mPort(port), mTtlS(presenceTtlS), mCalls(mHost, mPort, kReplyTimeoutMs) {
+    : mHost(std::move(host)), mPort(port), mTtlS(presenceTtlS), mCalls(mHost, mPort, kReplyTimeoutMs),
+      mSendWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (mSendWake < 0) {
+        mError = "cannot make the bus's wake-up descriptor";
+        return;
+    }
     if (!mCalls.ok()) {
         mError = "cannot reach Redis at " + mHost + ":" + std::to_string(mPort) + ": " + mCalls.error();
         return;
@@ -122,7 +133,17 @@ RedisBus::RedisBus(std::string host, int port, std::int64_t presenceTtlS)
     mNode.insert(0, 1, 'n');
 }
 
-RedisBus::~RedisBus() { Stop(); }
+RedisBus::~RedisBus() {
+    Stop();
+    if (mSendWake >= 0) ::close(mSendWake);
+}
+
+void RedisBus::WakeSender() {
+    std::uint64_t one = 1;
+    if (::write(mSendWake, &one, sizeof one) < 0) {
+        // Full only when a wake-up is pending anyway.
+    }
+}
 
 RedisReply RedisBus::Call(const std::vector<std::string>& args) {
     std::lock_guard<std::mutex> lock(mCallMutex);
@@ -144,7 +165,7 @@ void RedisBus::Start(Handler& handler) {
 
 void RedisBus::Stop() {
     if (mStopping.exchange(true)) return;
-    mSendReady.notify_all();
+    WakeSender();
     mBeatWake.notify_all();
     if (mSender.joinable()) mSender.join();
     if (mHeartbeat.joinable()) mHeartbeat.join();
@@ -158,7 +179,7 @@ void RedisBus::Stop() {
 }
 
 void RedisBus::Send(const std::string& node, std::vector<std::string> fields) {
-    bool over;
+    bool over, wake;
     {
         std::lock_guard<std::mutex> lock(mSendMutex);
         std::string& box = mOutbox[node];
@@ -170,77 +191,121 @@ void RedisBus::Send(const std::string& node, std::vector<std::string> fields) {
         }
         mOutboxBytes += box.size() - before;
         ++mCounts[Sent];
-        mSendReady.notify_one();
+        wake = std::exchange(mSenderAsleep, false);
         over = mOutboxBytes + mHeldBytes > kHeldCap;
     }
+    if (wake) WakeSender();
     if (over && !mOverflow.exchange(true)) mBeatWake.notify_all();
 }
 
 void RedisBus::SendLoop() {
+    using Clock = std::chrono::steady_clock;
     RedisConnection redis(mHost, mPort, kReplyTimeoutMs);
     struct Batch {
         std::string node;
         std::string payload;
     };
     std::deque<Batch> held;  // oldest first, none of it confirmed yet
+    std::size_t written = 0;  // the oldest this many are on the wire, their replies due
     std::set<std::string> jumped;  // links whose numbering skips what was dropped
     bool broken = false;
+    Clock::time_point heard = Clock::now();  // the last reply, or the first write when none was due
+    std::vector<RedisReply> replies;
     for (;;) {
-        bool stopping;
+        bool stopping, dropped = false;
         {
-            std::unique_lock<std::mutex> lock(mSendMutex);
-            auto ready = [this] { return mStopping || !mOutbox.empty() || mDropHeld; };
-            // A broken link is tried again after a short pause, with or without anything new.
-            if (held.empty()) mSendReady.wait(lock, ready);
-            else mSendReady.wait_for(lock, std::chrono::milliseconds(100), ready);
+            std::lock_guard<std::mutex> lock(mSendMutex);
+            mSenderAsleep = false;
             if (mDropHeld) {
                 for (const Batch& b : held) jumped.insert(b.node);
                 held.clear();
                 mHeldBytes = 0;
                 mDropHeld = false;
+                dropped = written > 0;
+                written = 0;
             }
             stopping = mStopping;
             if (stopping && mOutbox.empty() && held.empty()) return;
-            for (auto& [node, records] : mOutbox) {
-                std::string payload = "H";
-                payload += kField;
-                payload += mNode;
-                payload += kField;
-                payload += std::to_string(++mSendSeq[node]);
-                if (jumped.erase(node)) {
+            // Past a few entries on the wire, what comes in waits for their replies, to go as one.
+            if (written < kInFlight) {
+                for (auto& [node, records] : mOutbox) {
+                    std::string payload = "H";
                     payload += kField;
-                    payload += "j";
+                    payload += mNode;
+                    payload += kField;
+                    payload += std::to_string(++mSendSeq[node]);
+                    if (jumped.erase(node)) {
+                        payload += kField;
+                        payload += "j";
+                    }
+                    payload += kRecord;
+                    payload += records;
+                    mHeldBytes += payload.size();
+                    held.push_back(Batch{node, std::move(payload)});
                 }
-                payload += kRecord;
-                payload += records;
-                mHeldBytes += payload.size();
-                held.push_back(Batch{node, std::move(payload)});
+                mOutbox.clear();
+                mOutboxBytes = 0;
             }
-            mOutbox.clear();
-            mOutboxBytes = 0;
         }
-        if (held.empty()) continue;
-        if (!redis.ok()) redis.Reconnect();
-        if (broken) ++mCounts[Resent];
-        for (const Batch& b : held) redis.Append({"XADD", InboxOf(b.node), "MAXLEN", "~", kInboxCap, "*", "b", b.payload});
-        std::size_t confirmed = 0;
-        RedisReply r;
-        while (confirmed < held.size() && (r = redis.Read()).type == RedisReply::Type::String) ++confirmed;
-        for (std::size_t i = 0; i < confirmed; ++i) {
-            mHeldBytes -= held.front().payload.size();
-            held.pop_front();
+        // Replies still due for what was dropped go with their connection.
+        if (dropped) redis.Reconnect();
+
+        std::string failure;
+        if (written < held.size()) {
+            if (!redis.ok()) redis.Reconnect();
+            if (broken) ++mCounts[Resent];
+            if (written == 0) heard = Clock::now();
+            for (std::size_t i = written; i < held.size(); ++i)
+                redis.Append({"XADD", InboxOf(held[i].node), "MAXLEN", "~", kInboxCap, "*", "b", held[i].payload});
+            written = held.size();
+            if (!redis.Flush()) failure = redis.error();
         }
-        mCounts[Batches] += confirmed;
-        if (!held.empty()) {
+        if (failure.empty()) {
+            // Sleeps until replies or records come in; a broken link is tried again after a pause.
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(heard + std::chrono::milliseconds(kReplyTimeoutMs) - Clock::now());
+            int timeoutMs = written ? std::max(0, static_cast<int>(wait.count())) : -1;
+            {
+                std::lock_guard<std::mutex> lock(mSendMutex);
+                if ((!mOutbox.empty() && written < kInFlight) || mStopping != stopping || mDropHeld) timeoutMs = 0;
+                else mSenderAsleep = true;
+            }
+            pollfd fds[2] = {{mSendWake, POLLIN, 0}, {written ? redis.fd() : -1, POLLIN, 0}};
+            ::poll(fds, 2, timeoutMs);
+            std::uint64_t wakes;
+            if ((fds[0].revents & POLLIN) && ::read(mSendWake, &wakes, sizeof wakes) < 0) {
+                // Another read emptied it first; nothing is lost.
+            }
+            if (fds[1].revents) {
+                replies.clear();
+                if (!redis.ReadArrived(replies)) failure = redis.error();
+                for (const RedisReply& r : replies) {
+                    if (r.type != RedisReply::Type::String || held.empty()) {
+                        failure = r.text;
+                        break;
+                    }
+                    mHeldBytes -= held.front().payload.size();
+                    held.pop_front();
+                    --written;
+                    ++mCounts[Batches];
+                    heard = Clock::now();
+                    if (broken) {
+                        broken = false;
+                        Log::Event("bus", {{"state", "mended"}});
+                    }
+                }
+            } else if (written && Clock::now() - heard >= std::chrono::milliseconds(kReplyTimeoutMs)) {
+                failure = "no reply in time";
+            }
+        }
+        if (!failure.empty()) {
             // Kept, to be sent again in order; those that got through after all are repeats the
             // receiver drops. Replies still due on this connection are dropped with it.
-            if (!broken) Log::Event("error", {{"error", "bus"}, {"why", "the link to Redis broke: " + r.text}});
+            if (!broken) Log::Event("error", {{"error", "bus"}, {"why", "the link to Redis broke: " + failure}});
             broken = true;
             redis.Reconnect();
+            written = 0;
             if (stopping) return;
-        } else if (broken) {
-            broken = false;
-            Log::Event("bus", {{"state", "mended"}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 }
@@ -345,7 +410,7 @@ void RedisBus::CutOff(const std::string& why) {
         mOutboxBytes = 0;
         mDropHeld = true;
     }
-    mSendReady.notify_all();
+    WakeSender();
     if (mCutOff) return;
     mCutOff = true;
     mHandler->OnNodeGone(kEveryNode);

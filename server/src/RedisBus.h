@@ -1,5 +1,7 @@
 // The bus on Redis. Each node's inbox is a Redis stream: a sender thread takes everything
-// queued for a node and appends it as one entry (many records), numbered per link. An entry is
+// queued for a node and appends it as one entry (many records), numbered per link; a few
+// entries may be on the wire at once, so a message need not wait for Redis to confirm the
+// last one before it goes. An entry is
 // held until Redis confirms it and sent again once a broken link is mended (the receiver drops
 // the repeat); the receiver reads its stream on from the last entry it saw, so a break on its
 // side loses nothing either. A node cut off for presence_ttl_s (or holding more than a bound)
@@ -57,6 +59,7 @@ private:
     bool Beat(RedisConnection& redis, bool& vanished);
     // Gives up on every link: drops what waits to be sent and ends what is shared with others.
     void CutOff(const std::string& why);
+    void WakeSender();
     void Deliver(const std::string& batch);
 
     std::string mHost;
@@ -72,7 +75,10 @@ private:
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> mIds;  // kind -> next, end
 
     std::mutex mSendMutex;
-    std::condition_variable mSendReady;
+    // The sender sleeps in poll() on this and its Redis socket; a record queued while it
+    // sleeps wakes it.
+    int mSendWake = -1;
+    bool mSenderAsleep = false;
     std::map<std::string, std::string> mOutbox;  // node -> records, 0x1e between them
     std::size_t mOutboxBytes = 0;
     bool mDropHeld = false;  // the sender drops what it holds (and says so on each link)

@@ -92,6 +92,25 @@ void RedisConnection::Interrupt() {
     if (mContext && mContext->fd >= 0) ::shutdown(mContext->fd, SHUT_RDWR);
 }
 
+int RedisConnection::fd() const { return ok() ? mContext->fd : -1; }
+
+bool RedisConnection::Flush() {
+    for (int done = 0; !done;)
+        if (!ok() || redisBufferWrite(mContext, &done) != REDIS_OK) return false;
+    return true;
+}
+
+bool RedisConnection::ReadArrived(std::vector<RedisReply>& replies) {
+    if (!ok() || redisBufferRead(mContext) != REDIS_OK) return false;
+    for (;;) {
+        void* raw = nullptr;
+        if (redisGetReplyFromReader(mContext, &raw) != REDIS_OK) return false;
+        if (!raw) return true;
+        replies.push_back(Convert(static_cast<redisReply*>(raw)));
+        freeReplyObject(raw);
+    }
+}
+
 bool ParseRedisUrl(const std::string& url, std::string& host, int& port) {
     const std::string scheme = "redis://";
     if (url.rfind(scheme, 0) != 0) return false;

@@ -1,5 +1,6 @@
 // One hiredis connection, used by one thread at a time: commands with binary-safe arguments,
-// pipelining (Append, then Read once per appended command) and the replies as plain values.
+// pipelining (Append, then Read once per appended command, or Flush and ReadArrived for an
+// owner that polls the socket) and the replies as plain values.
 // A connection that failed says why in error() and can be opened again with Reconnect().
 // A reply that takes longer than `replyTimeoutMs` (0: no limit) fails the connection, so a
 // link that went silent is noticed.
@@ -39,6 +40,12 @@ public:
     RedisReply Read();
     // Wakes a thread blocked in Read() from another thread: its read fails.
     void Interrupt();
+    // For an owner that waits on the socket itself, to keep commands going out while replies
+    // are due: the socket (-1 without one), writing out what was appended, and, once the socket
+    // is readable, every reply that has come in. False when the connection failed.
+    int fd() const;
+    bool Flush();
+    bool ReadArrived(std::vector<RedisReply>& replies);
 
 private:
     std::string mHost;
