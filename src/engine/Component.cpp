@@ -11,4 +11,10 @@ void Component::SetEnabled(bool enabled) {
     if (mGameObject && !mDestroyed) mGameObject->world().Refresh(*this);
 }
 
+void Component::SetUpdateOn(bool on) {
+    if (mNoUpdate != on) return;
+    mNoUpdate = !on;
+    if (mGameObject) mGameObject->world().Recheck(*this);
+}
+
 }  // namespace engine

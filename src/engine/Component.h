@@ -38,6 +38,12 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
+    // A behaviour with nothing to do until something happens turns its Update off, and
+    // the frame walk skips it at no cost; whatever gives it work turns it back on (the
+    // walk reaches it the same frame if it has not passed it yet).
+    void SetUpdateOn(bool on);
+    bool updateOn() const { return !mNoUpdate; }
+
     // What the renderer needs to know without a dynamic_cast per component per frame.
     enum class Kind { Other, Sprite, Canvas, Image, Text, Mask };
     virtual Kind kind() const { return Kind::Other; }

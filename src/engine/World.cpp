@@ -162,6 +162,7 @@ void World::DestroyNow(GameObject& go) {
         if (c->mSlot < mBehaviours.size() && mBehaviours[c->mSlot] == c.get()) {
             mBehaviours[c->mSlot] = nullptr;
             SetBusy(c->mSlot, false);
+            c->mSlot = UINT32_MAX;  // the list is compacted before it is freed
             mBehavioursDirty = true;
         }
     }

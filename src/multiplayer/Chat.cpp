@@ -28,7 +28,7 @@ Chat* Chat::Instance() { return engine::World::Current().Instance<Chat>(); }
 void Chat::Awake() {
     world().RegisterInstance(this);
     mText = TextAt(panel, "Panel/Text");
-    mUpdateOn = false;
+    SetUpdateOn(false);
 }
 
 void Chat::OnDestroy() { world().UnregisterInstance(this); }
@@ -75,7 +75,7 @@ void Chat::ScrollToBottom() {
 }
 
 void Chat::Update() {
-    if (!mUpdateOn || !mKeyboardOpen) return;
+    if (!mKeyboardOpen) return;
     engine::Keyboard& keyboard = world().keyboard();
     if (keyboard.done()) {
         if (keyboard.wasCanceled()) {
@@ -160,7 +160,7 @@ bool Chat::opened() const {
 }
 
 void Chat::ShowChat() {
-    mUpdateOn = true;
+    SetUpdateOn(true);
     if (engine::GameObject* conversationPanel = panel ? panel->Find("Panel") : nullptr) conversationPanel->SetActive(true);
     SetButton(engine::Color::Black(), true);
     ScrollToBottom();
@@ -174,7 +174,7 @@ void Chat::HideChat() {
         world().keyboard().Close();
         mKeyboardOpen = false;
     }
-    mUpdateOn = false;
+    SetUpdateOn(false);
 }
 
 }  // namespace quenlit

@@ -69,7 +69,6 @@ private:
 
     engine::Text* mText = nullptr;
     bool mKeyboardOpen = false;  // this chat opened the on-screen keyboard
-    bool mUpdateOn = false;
 };
 
 }  // namespace quenlit

@@ -49,7 +49,7 @@ void MultiplayerCommunication::Awake() {
     world().RegisterInstance(this);
     mReliable = true;
     mRequestMessageConfirmation = false;
-    mUpdateOn = false;
+    SetUpdateOn(false);
     mTimeoutCountdown = Countdown(false, MESSAGE_TIMEOUT);
     mPing = PingRound(MESSAGE_TIMEOUT);
     Clear();
@@ -59,7 +59,7 @@ void MultiplayerCommunication::OnDestroy() { world().UnregisterInstance(this); }
 
 void MultiplayerCommunication::SetRequestMessageConfirmation(bool v) {
     mRequestMessageConfirmation = v;
-    mUpdateOn = v;
+    SetUpdateOn(v);
 }
 
 // ---- Sending ---------------------------------------------------------------------------
@@ -131,7 +131,7 @@ void MultiplayerCommunication::SendToOne(const std::string& participantId, const
 
 void MultiplayerCommunication::StartWaiting() {
     mTimeoutCountdown.Start();
-    mUpdateOn = true;
+    SetUpdateOn(true);
 }
 
 void MultiplayerCommunication::SendRepeat() {
@@ -295,7 +295,7 @@ bool MultiplayerCommunication::HoldForQuiet(const std::string& participantId) {
     if (left <= 0) return false;
     mQuietCountdown.SetInitTime(static_cast<float>(left));
     mQuietCountdown.Start();
-    mUpdateOn = true;
+    SetUpdateOn(true);
     return true;
 }
 
@@ -434,7 +434,7 @@ void MultiplayerCommunication::StartPingConnectionCheck() {
     }
     mPing.Start(recipients);
     DispatchToList("StartPingConnectionCheck", mPing.recipients(), BuildMessage(PrepareMessage(M::TYPE_PING_MESSAGE, false)));
-    mUpdateOn = true;
+    SetUpdateOn(true);
 }
 
 void MultiplayerCommunication::OnPingTimeout() {
@@ -493,7 +493,7 @@ void MultiplayerCommunication::Clear() {
     mLastZeroConfirmationAt.clear();
     mWelcomed.clear();
     mPing.Stop();
-    mUpdateOn = false;
+    SetUpdateOn(false);
     mOverflowReported = false;
 }
 

@@ -92,7 +92,6 @@ public:
     static std::string GetString(const std::vector<std::uint8_t>& bytes);
 
     // State, read by tests and the harness.
-    bool updateOn() const { return mUpdateOn; }
     bool lastMessageConfirmed() const { return mLastMessageConfirmed; }
     bool serverForwardConfirmed() const { return mServerForwardConfirmed; }
     bool isServerForward() const { return mIsServerForward; }
@@ -171,7 +170,6 @@ private:
 
     bool mReliable = true;
     bool mRequestMessageConfirmation = false;
-    bool mUpdateOn = false;
     std::deque<Inbound> mMessages;
     std::string mLastMessage;
     std::uint32_t mLastMessageId = 0;

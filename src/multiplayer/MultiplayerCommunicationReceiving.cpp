@@ -45,7 +45,7 @@ void MultiplayerCommunication::OnMessageReceived(const std::string& participantI
 
 void MultiplayerCommunication::Enqueue(Inbound in) {
     mMessages.push_back(std::move(in));
-    mUpdateOn = true;
+    SetUpdateOn(true);
 }
 
 void MultiplayerCommunication::HoldForServer(Inbound& in) {
@@ -64,7 +64,6 @@ void MultiplayerCommunication::ReportOverflow(const char* operation, const char*
 }
 
 void MultiplayerCommunication::Update() {
-    if (!mUpdateOn) return;
     if (!mMessages.empty()) {
         Inbound in = std::move(mMessages.front());
         mMessages.pop_front();
@@ -91,7 +90,7 @@ void MultiplayerCommunication::Update() {
         }
         return;
     }
-    mUpdateOn = false;
+    SetUpdateOn(false);
 }
 
 void MultiplayerCommunication::ProcessReceivedMessage(Inbound& in) {

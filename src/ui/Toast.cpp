@@ -15,7 +15,7 @@ void Toast::Awake() {
         if (engine::GameObject* t = panel->Find("Toast/Text")) mText = t->GetComponent<engine::Text>();
     mList.clear();
     mIsShowing = false;
-    mUpdateOn = false;
+    SetUpdateOn(false);
 }
 
 void Toast::OnDestroy() {
@@ -29,7 +29,7 @@ void Toast::Show(const std::string& text, int durationType) {
         StartCoroutine(DisplayToast(text, duration));
     } else {
         mList.push_back({text, duration});
-        mUpdateOn = true;
+        SetUpdateOn(true);
     }
 }
 
@@ -41,20 +41,19 @@ bool Toast::Pending(const std::string& text) const {
 }
 
 void Toast::Update() {
-    if (!mUpdateOn) return;
     if (!mIsShowing && !mList.empty()) {
         ToastClass next = std::move(mList.front());
         mList.pop_front();
         StartCoroutine(DisplayToast(std::move(next.text), next.duration));
     } else if (mList.empty()) {
-        mUpdateOn = false;
+        SetUpdateOn(false);
     }
 }
 
 void Toast::Clear() {
     mList.clear();
     if (panel) panel->SetActive(false);
-    mUpdateOn = false;
+    SetUpdateOn(false);
 }
 
 engine::Co Toast::DisplayToast(std::string text, float duration) {

@@ -47,7 +47,6 @@ private:
     engine::Text* mText = nullptr;
     std::deque<ToastClass> mList;
     bool mIsShowing = false;
-    bool mUpdateOn = false;  // the queue is looked at each frame only while it holds toasts
 };
 
 }  // namespace quenlit

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Behaviour.h"
@@ -177,6 +178,60 @@ TEST_F(Lifecycle, BehaviourAddedOrSwitchedOnDuringUpdateStartsNextFrame) {
     world.Step(0);
     EXPECT_EQ(Take(), (Journal{"panel:Start", "late:Start", "spawner:Update", "panel:Update", "late:Update", "spawner:LateUpdate",
                                "panel:LateUpdate", "late:LateUpdate"}));
+}
+
+// A behaviour that turned its Update off is passed over until something turns it back on:
+// that frame when the waker runs before it in the walk, the next frame when after it, and
+// never while it is switched off. It has no LateUpdate, so nothing else keeps it walked.
+TEST_F(Lifecycle, UpdateTurnedOffRunsAgainOnceTurnedBackOn) {
+    struct Sleeper : Behaviour {
+        explicit Sleeper(Journal& j) : journal(j) {}
+        void Update() override { journal.push_back("sleeper:Update"); }
+        Journal& journal;
+    };
+    Probe* early = Spawn(world.root(), "early");
+    Sleeper* sleeper = world.root().AddChild("sleeper")->AddComponent<Sleeper>(journal);
+    Probe* late = Spawn(world.root(), "late");
+    bool wakeFromEarly = false, wakeFromLate = false;
+    early->onUpdate = [&](Probe&) {
+        if (std::exchange(wakeFromEarly, false)) sleeper->SetUpdateOn(true);
+    };
+    late->onUpdate = [&](Probe&) {
+        if (std::exchange(wakeFromLate, false)) sleeper->SetUpdateOn(true);
+    };
+    world.Step(0);
+    auto updates = [&] {
+        Journal u;
+        for (const std::string& e : Take())
+            if (e.ends_with(":Update")) u.push_back(e);
+        return u;
+    };
+    updates();
+    const Journal without{"early:Update", "late:Update"}, with{"early:Update", "sleeper:Update", "late:Update"};
+
+    sleeper->SetUpdateOn(false);
+    world.Step(0);
+    world.Step(0);
+    EXPECT_EQ(updates(), (Journal{"early:Update", "late:Update", "early:Update", "late:Update"}));
+    wakeFromEarly = true;
+    world.Step(0);
+    EXPECT_EQ(updates(), with);
+
+    sleeper->SetUpdateOn(false);
+    wakeFromLate = true;
+    world.Step(0);
+    EXPECT_EQ(updates(), without);
+    world.Step(0);
+    EXPECT_EQ(updates(), with);
+
+    sleeper->SetUpdateOn(false);
+    sleeper->gameObject().SetActive(false);
+    sleeper->SetUpdateOn(true);
+    world.Step(0);
+    EXPECT_EQ(updates(), without);
+    sleeper->gameObject().SetActive(true);
+    world.Step(0);
+    EXPECT_EQ(updates(), with);
 }
 
 TEST_F(Lifecycle, PostedWorkRunsAtTheStartOfTheNextFrame) {
