@@ -66,6 +66,10 @@ void CameraController::Update() {
     if (!mCamera || !StartView(s0, o)) return;
     engine::World& w = world();
     const engine::Input& in = w.input();
+    // No finger, press, wheel or key this frame and no gesture under way: nothing moves.
+    if (!mGesture.active() && in.touchCount() == 0 && !in.GetMouseButtonDown(0) && in.mouseScrollDelta() == 0 &&
+        !in.GetKeyDown(engine::Input::Key::ResetView))
+        return;
     BoardGesture::Frame f = mGesture.Update(in, w.screen().dpi, w.time(), [&w](engine::Vec2 p) { return engine::UiSystem::Covers(w, p); });
     if (in.GetKeyDown(engine::Input::Key::ResetView)) ResetView();
     if (f.pinch != 1) {

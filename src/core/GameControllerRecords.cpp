@@ -152,7 +152,8 @@ void GameController::ReplayPlay(bool on) {
     if (on && mReplay) world().scheduler().Start(&mReplayOwner, PlayReplay());
 }
 
-bool GameController::replayPlaying() const { return world().scheduler().Count(&mReplayOwner) > 0; }
+// Only a replay plays: a game waiting for a move does not walk the timed sequences.
+bool GameController::replayPlaying() const { return mReplay && world().scheduler().Count(&mReplayOwner) > 0; }
 
 engine::Co GameController::PlayReplay() {
     while (true) {

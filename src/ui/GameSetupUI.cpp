@@ -203,6 +203,8 @@ void GameSetupUI::ChangePlayerColor(int player) {
 }
 
 void GameSetupUI::Update() {
+    // Behind a game the screen is hidden, and there is nothing to look up.
+    if (!panel || !panel->activeSelf()) return;
     engine::GameObject* online = Find("OnlineGamePanel");
     if (!online || !online->activeInHierarchy()) return;
     Multiplayer* mp = Multiplayer::Instance();

@@ -158,7 +158,7 @@ void AnalyticsClient::Finish() {
 
 void AnalyticsClient::Update() {
     Finish();
-    if (!mUpload && mCheck->passed && world().time() - mLastUpload >= UPLOAD_INTERVAL) Upload();
+    if (!mUpload && world().time() - mLastUpload >= UPLOAD_INTERVAL && mCheck->passed) Upload();
 }
 
 void AnalyticsClient::OnApplicationPause(bool paused) {

@@ -103,10 +103,15 @@ void GamesServiceClient::Update() {
         if (mClosed) return;
         f();
     }
+    // Before the first request there is no connection to read: nothing to do until a
+    // request opens one or queues an answer.
+    if (!mConnection && mLater.empty()) SetUpdateOn(false);
 }
 
 void GamesServiceClient::Later(std::function<void()> f) {
-    if (!mClosed) mLater.push_back(std::move(f));
+    if (mClosed) return;
+    mLater.push_back(std::move(f));
+    SetUpdateOn(true);
 }
 
 // --- requests and what comes back ---
@@ -124,7 +129,10 @@ void GamesServiceClient::Request(const std::string& op, Json fields, Reply reply
             });
             return;
         }
-        if (!mConnection) mConnection = std::make_unique<ServiceConnection>();
+        if (!mConnection) {
+            mConnection = std::make_unique<ServiceConnection>();
+            SetUpdateOn(true);
+        }
         mAttempt = mConnection->Open(*url);
     }
     std::int64_t id = mNextId++;
