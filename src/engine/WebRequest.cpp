@@ -151,9 +151,14 @@ std::shared_ptr<WebRequest> WebClient::Start(const char* method, const std::stri
     return request;
 }
 
-void WebClient::Fail(WebRequest& request, std::string why) {
+void WebClient::Fail(WebRequest& request, std::string why) { Finish(request, request.mCode, std::move(why)); }
+
+void WebClient::Finish(WebRequest& request, long code, std::string error) {
+    request.mCode = code;
+    // The server answered, but an error status is still a failure to deliver.
+    if (error.empty() && code >= 400) error = "HTTP " + std::to_string(code);
+    request.mError = std::move(error);
     request.mDone = true;
-    request.mError = std::move(why);
     if (onDone) onDone(request);
 }
 
@@ -212,13 +217,8 @@ void WebClient::PollPlain() {
             // Redirects are followed the way every other request's are.
             SendWithCurl(request);
         } else {
-            WebRequest& r = *request;
-            r.mError = get->error();
-            r.mCode = get->code();
-            r.mText = get->body();
-            if (r.mError.empty() && r.mCode >= 400) r.mError = "HTTP " + std::to_string(r.mCode);
-            r.mDone = true;
-            if (onDone) onDone(r);
+            request->mText = get->body();
+            Finish(*request, get->code(), get->error());
         }
     }
 }
@@ -250,17 +250,15 @@ void WebClient::Poll() {
         std::unique_ptr<Impl::Transfer> t = std::move(it->second);
         mImpl->transfers.erase(it);
         WebRequest& r = *t->request;
-        if (msg->data.result == CURLE_OK) {
-            curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.mCode);
-            // The server answered, but an error status is still a failure to deliver.
-            if (r.mCode >= 400) r.mError = "HTTP " + std::to_string(r.mCode);
-        } else {
-            r.mError = t->errorBuffer[0] ? t->errorBuffer : curl.easy_strerror(msg->data.result);
-        }
-        r.mDone = true;
+        long code = r.mCode;
+        std::string error;
+        if (msg->data.result == CURLE_OK)
+            curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        else
+            error = t->errorBuffer[0] ? t->errorBuffer : curl.easy_strerror(msg->data.result);
         curl.multi_remove_handle(mImpl->multi, easy);
         curl.easy_cleanup(easy);
-        if (onDone) onDone(r);
+        Finish(r, code, std::move(error));
     }
 }
 

@@ -69,6 +69,8 @@ private:
     void SendWithCurl(const std::shared_ptr<WebRequest>& request);
     void PollPlain();
     void Fail(WebRequest& request, std::string why);
+    // Ends a request with the server's status (0 for none) and why it failed, if it did.
+    void Finish(WebRequest& request, long code, std::string error);
     struct Impl;
     std::unique_ptr<Impl> mImpl;
 };
