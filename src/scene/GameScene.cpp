@@ -134,12 +134,23 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     auto* turn = AddText(*bar, "PlayerTurnText", "", 46, style::kMutedInk, A::MiddleCenter);
     layout->Add(&turn->gameObject(), stretch({0, 0}, {1, 0.48f}, 160, 10, 160, 0), stretch({0.36f, 0}, {0.64f, 0.42f}, 0, 6, 0, 0));
 
+    // A rounded button filled with `fill`, its bold label stretched over it.
+    auto pill = [](GameObject& control, const char* text, Color fill, Color ink, float radius, float textSize) {
+        auto* image = control.AddComponent<engine::Image>();
+        image->color = fill;
+        image->shape = engine::Image::Shape::RoundedRect;
+        image->cornerRadius = radius;
+        control.AddComponent<engine::Button>();
+        auto* label = AddText(control, "Text", text, textSize, ink, A::MiddleCenter);
+        label->bold = true;
+        label->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+    };
     // A strip along the bottom with a row of buttons, each `width` wide, `step` apart.
     struct BarButton {
         const char* name;
         const char* text;
     };
-    auto bottomBar = [panel](const char* name, std::initializer_list<BarButton> buttons, float width, float step, float textSize) {
+    auto bottomBar = [panel, &pill](const char* name, std::initializer_list<BarButton> buttons, float width, float step, float textSize) {
         GameObject* strip = UiChild(*panel, name);
         strip->rectTransform().SetStretch({0, 0}, {1, 0});
         strip->rectTransform().offsetMax = {0, 150};
@@ -149,14 +160,7 @@ GameObject* BuildGamePanel(GameObject& canvas) {
             GameObject* control = UiChild(*strip, b.name);
             control->rectTransform().SetAnchored({0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {width, 110});
             x += step;
-            auto* image = control->AddComponent<engine::Image>();
-            image->color = style::kButton;
-            image->shape = engine::Image::Shape::RoundedRect;
-            image->cornerRadius = 36;
-            control->AddComponent<engine::Button>();
-            auto* label = AddText(*control, "Text", b.text, textSize, Color::White(), A::MiddleCenter);
-            label->bold = true;
-            label->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+            pill(*control, b.text, style::kButton, Color::White(), 36, textSize);
         }
         return strip;
     };
@@ -177,24 +181,8 @@ GameObject* BuildGamePanel(GameObject& canvas) {
     cardImage->cornerRadius = 36;
     auto* resultText = AddText(*result, "GameResult", "", 84, style::kInk, A::MiddleCenter);
     resultText->bold = true;
-    GameObject* rematch = UiChild(*result, "RematchButton");
-    auto* rematchImage = rematch->AddComponent<engine::Image>();
-    rematchImage->color = style::kButton;
-    rematchImage->shape = engine::Image::Shape::RoundedRect;
-    rematchImage->cornerRadius = 40;
-    rematch->AddComponent<engine::Button>();
-    auto* rematchLabel = AddText(*rematch, "Text", "Rematch", 54, Color::White(), A::MiddleCenter);
-    rematchLabel->bold = true;
-    rematchLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
-    GameObject* replay = UiChild(*result, "ReplayButton");
-    auto* replayImage = replay->AddComponent<engine::Image>();
-    replayImage->color = style::kSecondary;
-    replayImage->shape = engine::Image::Shape::RoundedRect;
-    replayImage->cornerRadius = 40;
-    replay->AddComponent<engine::Button>();
-    auto* replayLabel = AddText(*replay, "Text", "Replay", 54, style::kInk, A::MiddleCenter);
-    replayLabel->bold = true;
-    replayLabel->gameObject().rectTransform().SetStretch({0, 0}, {1, 1});
+    pill(*UiChild(*result, "RematchButton"), "Rematch", style::kButton, Color::White(), 40, 54);
+    pill(*UiChild(*result, "ReplayButton"), "Replay", style::kSecondary, style::kInk, 40, 54);
     auto* waiting = AddText(*result, "WaitingText", "Waiting for the other players...", 38, style::kMutedInk, A::MiddleCenter);
     waiting->gameObject().SetActive(false);
     result->SetActive(false);
