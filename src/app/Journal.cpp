@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/PercentEscape.h"
 #include "engine/World.h"
 
 namespace quenlit {
@@ -20,18 +21,7 @@ std::string Pos(engine::Vec2 p) { return Num(p.x) + " " + Num(p.y); }
 // Script words end at spaces and a '#' starts a comment, so those (and '%' and control
 // bytes) travel as %XX.
 std::string Escape(const std::string& text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7f || c == '%' || c == '#') {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return engine::PercentEscaped(text, [](unsigned char c, std::size_t) { return c <= 0x20 || c == 0x7f || c == '%' || c == '#'; });
 }
 
 const char* KeyName(int key) {

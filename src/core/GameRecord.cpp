@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/ParseInt.h"
+#include "engine/PercentEscape.h"
 
 // The text, one field a line, in this order:
 //
@@ -48,18 +49,7 @@ bool ParseFloat(std::string_view text, float& out) {
 }
 
 std::string EscapeName(std::string_view name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c <= 0x20 || c == 0x7F || c == '%') {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return engine::PercentEscaped(name, [](unsigned char c, std::size_t) { return c <= 0x20 || c == 0x7F || c == '%'; });
 }
 
 std::optional<std::string> UnescapeName(std::string_view text) {

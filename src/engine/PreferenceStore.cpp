@@ -14,6 +14,7 @@
 
 #include "engine/FileStore.h"
 #include "engine/ParseInt.h"
+#include "engine/PercentEscape.h"
 
 // The file, one entry a line, sorted by key:
 //
@@ -46,18 +47,10 @@ bool NeedsEscape(unsigned char c, bool isKey) {
 }
 
 void AppendEscaped(std::string& out, std::string_view text, bool isKey) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
+    AppendPercentEscaped(out, text, [&](unsigned char c, std::size_t i) {
         bool edgeSpace = c == ' ' && (i == 0 || i + 1 == text.size());
-        if (NeedsEscape(c, isKey) || edgeSpace) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+        return NeedsEscape(c, isKey) || edgeSpace;
+    });
 }
 
 int HexDigit(char c) {

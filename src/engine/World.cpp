@@ -9,6 +9,7 @@
 #include "engine/Canvas.h"
 #include "engine/Collider.h"
 #include "engine/UiSystem.h"
+#include "engine/PercentEscape.h"
 #include "engine/Selectable.h"
 #include "engine/Widgets.h"
 
@@ -35,19 +36,8 @@ namespace {
 // The fields as the form body carries them ("a=Quenlit&m=Hello%20there"): in order, and
 // unambiguous whatever the values hold. Letters, digits and -._~ stay, as curl keeps them.
 std::string FormText(const WebRequest::Fields& fields) {
-    static const char* kHex = "0123456789ABCDEF";
     std::string out;
-    auto encode = [&out](const std::string& s) {
-        for (unsigned char c : s) {
-            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == '_' || c == '~') {
-                out += static_cast<char>(c);
-            } else {
-                out += '%';
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            }
-        }
-    };
+    auto encode = [&out](const std::string& s) { AppendPercentEscaped(out, s, [](unsigned char c, std::size_t) { return !IsUrlUnreserved(c); }); };
     for (const auto& [k, v] : fields) {
         if (!out.empty()) out += '&';
         encode(k);

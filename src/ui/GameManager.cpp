@@ -6,6 +6,7 @@
 
 #include "core/EventHandler.h"
 #include "core/GameController.h"
+#include "engine/PercentEscape.h"
 #include "engine/World.h"
 #include "multiplayer/Multiplayer.h"
 #include "services/Ads.h"
@@ -41,19 +42,7 @@ const char* RoleName(Multiplayer::CommunicationRole r) {
 
 // Only the three characters that carry meaning in the stored text are escaped.
 std::string EscapeField(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        if (c == '%')
-            out += "%25";
-        else if (c == ',')
-            out += "%2C";
-        else if (c == ';')
-            out += "%3B";
-        else
-            out += c;
-    }
-    return out;
+    return engine::PercentEscaped(s, [](unsigned char c, std::size_t) { return c == '%' || c == ',' || c == ';'; });
 }
 
 // Any other '%' is left as it is, so reports stored unescaped by older builds survive.

@@ -1,12 +1,12 @@
 #include "platform/ads/HouseAdsClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "engine/Canvas.h"
 #include "engine/GameObject.h"
 #include "engine/ImageDecoder.h"
+#include "engine/PercentEscape.h"
 #include "engine/WebRequest.h"
 #include "engine/Widgets.h"
 #include "engine/World.h"
@@ -36,18 +36,7 @@ using engine::Color;
 using engine::GameObject;
 
 std::string Escape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return engine::PercentEscaped(text, [](unsigned char c, std::size_t) { return !engine::IsUrlUnreserved(c); });
 }
 
 // Calls a handler on a copy, so the handler may destroy the object it belongs to.
