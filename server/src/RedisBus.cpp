@@ -81,7 +81,14 @@ return {had and 1 or 0, out})";
 // Redis runs one script at a time and every node's messages wait behind it: a refresh of
 // 1,000 players held them up about 4 ms, one of 100 a few tenths of that.
 constexpr std::size_t kRefreshChunk = 100;
-// Keeps this node's players present; one that expired during a pause is claimed again, one
+// A player's presence names its node and counts only while that node's key lives: a node that
+// stops beating takes all its players' presence with it. So the entries are written at sign-in
+// and a beat refreshes only one slice of them (every player once in kPresenceSlices beats); an
+// entry lives three such rounds (beats come every third of a presence time), and is only kept
+// from piling up in Redis after its node is gone.
+constexpr std::int64_t kPresenceSlices = 30;
+constexpr std::int64_t kPresenceLifeTtls = kPresenceSlices;
+// Keeps this node's players' entries; one lost (Redis emptied, say) is claimed again, one
 // another node took over is left to it.
 const char* kRefresh = R"(
 for _, k in ipairs(KEYS) do
@@ -89,6 +96,18 @@ for _, k in ipairs(KEYS) do
   if v == false or v == ARGV[1] then redis.call('SET', k, ARGV[1], 'EX', ARGV[2]) end
 end
 return 0)";
+
+// Claims a presence for ARGV[1]; returns the node that had it, if that node still lives.
+const char* kClaimPresence = R"(
+local had = redis.call('SET', KEYS[1], ARGV[1], 'EX', ARGV[2], 'GET')
+if had and had ~= ARGV[1] and redis.call('EXISTS', ARGV[3] .. had) == 0 then return false end
+return had)";
+
+// The node holding a presence, if that node still lives.
+const char* kPresenceOf = R"(
+local v = redis.call('GET', KEYS[1])
+if v and redis.call('EXISTS', ARGV[1] .. v) == 1 then return v end
+return false)";
 
 // Takes an invitation addressed to ARGV[1] ('0': whoever it is for).
 const char* kTakeInvitation = R"(
@@ -421,16 +440,23 @@ bool RedisBus::Beat(RedisConnection& redis, bool& vanished) {
     RedisReply beat = redis.Command({"EVAL", kBeat, "1", kNodes, mNode, ttl, std::to_string(3 * mTtlS * 1000), kPrefix + "node:",
                                      kPrefix + "to:"});
     if (beat.type != RedisReply::Type::Array || beat.elements.size() != 2) return false;
+    // Our key was gone (or this is the first beat): Redis may have lost the entries too, so all
+    // of them are written again.
+    bool all = beat.elements[0].integer == 0;
     vanished = mBeaten && beat.elements[0].integer == 0;
     mBeaten = true;
-    std::vector<std::int64_t> accounts = mHandler->LocalAccounts();
-    for (std::size_t start = 0; start < accounts.size(); start += kRefreshChunk) {
+    std::int64_t slice = mBeats++ % kPresenceSlices;
+    std::vector<std::string> keys;
+    for (std::int64_t account : mHandler->LocalAccounts())
+        if (all || account % kPresenceSlices == slice) keys.push_back(PresenceKey(account));
+    std::string life = std::to_string(mTtlS * kPresenceLifeTtls);
+    for (std::size_t start = 0; start < keys.size(); start += kRefreshChunk) {
         std::vector<std::string> args = {"EVAL", kRefresh, "0"};
-        std::size_t end = std::min(accounts.size(), start + kRefreshChunk);
+        std::size_t end = std::min(keys.size(), start + kRefreshChunk);
         args[2] = std::to_string(end - start);
-        for (std::size_t i = start; i < end; ++i) args.push_back(PresenceKey(accounts[i]));
+        for (std::size_t i = start; i < end; ++i) args.push_back(std::move(keys[i]));
         args.push_back(mNode);
-        args.push_back(ttl);
+        args.push_back(life);
         redis.Command(args);
     }
     // A node is reported gone once: when its key lapses, or when it leaves the list (stopped
@@ -475,14 +501,14 @@ std::uint64_t RedisBus::NextId(const std::string& kind) {
 }
 
 std::string RedisBus::ClaimPresence(std::int64_t account) {
-    RedisReply r = Call({"SET", PresenceKey(account), mNode, "EX", std::to_string(mTtlS), "GET"});
+    RedisReply r = Call({"EVAL", kClaimPresence, "1", PresenceKey(account), mNode, std::to_string(mTtlS * kPresenceLifeTtls), kPrefix + "node:"});
     return r.type == RedisReply::Type::String ? r.text : "";
 }
 
 void RedisBus::DropPresence(std::int64_t account) { Call({"EVAL", kDropPresence, "1", PresenceKey(account), mNode}); }
 
 std::string RedisBus::PresenceOf(std::int64_t account) {
-    RedisReply r = Call({"GET", PresenceKey(account)});
+    RedisReply r = Call({"EVAL", kPresenceOf, "1", PresenceKey(account), kPrefix + "node:"});
     return r.type == RedisReply::Type::String ? r.text : "";
 }
 

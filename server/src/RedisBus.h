@@ -8,10 +8,12 @@
 // gives up: it drops what it held and tells its rooms every other node is gone, as the others
 // do of it. An entry that never arrives (Redis lost it) is a gap in the numbers: the receiver
 // lets go of the sender's players and asks the sender to let go of its own.
-// A heartbeat thread keeps this node's key and its players' presence alive (expiring after
-// presence_ttl_s) and watches the other nodes' beats; one silent for three times that is struck
-// off the node list, inbox and all. Shared state lives under "quenlit:" keys; every step that
-// must not interleave with another node's runs as one Lua script.
+// A heartbeat thread keeps this node's key alive (expiring after presence_ttl_s) and watches the
+// other nodes' beats; one silent for three times that is struck off the node list, inbox and
+// all. A player's presence names its node and counts only while that node's key lives, so it
+// is written at sign-in, not refreshed for every player on every beat. Shared state lives
+// under "quenlit:" keys; every step that must not interleave with another node's runs as one
+// Lua script.
 #pragma once
 
 #include <atomic>
@@ -92,6 +94,7 @@ private:
     // Heartbeat thread only (and Start, before it runs):
     std::set<std::string> mLive, mGone;  // other nodes alive at the last beat; dead ones reported
     bool mBeaten = false;
+    std::int64_t mBeats = 0;  // which slice of the players' presence the next beat refreshes
     bool mCutOff = false;
     std::chrono::steady_clock::time_point mLastBeat;
 

@@ -92,6 +92,18 @@ json QuickPair(Client& first, Client& second) {
     return connected;
 }
 
+// Whether `who` sees its friend `name` online, once it does (or stops doing so) within a few seconds.
+bool SeesOnline(Client& who, const std::string& name, bool expected) {
+    bool online = !expected;
+    for (int i = 0; i < 80 && online != expected; ++i) {
+        if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        json list = who.Call("friends.list");
+        for (const json& f : list["friends"])
+            if (f["name"] == name) online = f["online"];
+    }
+    return online;
+}
+
 TEST_F(Cluster, PlayersOnTwoNodesQuickMatchPlayAWholeMatchAndShareTheirProgress) {
     auto a = StartNode(), b = StartNode();
     Client ann(a->port()), bob(b->port());
@@ -207,6 +219,8 @@ TEST_F(Cluster, ANodeKilledMidMatchIsToldToThePeerAndItsPlayerSignsInElsewhereAn
         ASSERT_EQ(ann.Note("room.connected")["ok"], true);
         Burst(ann, bob, "m", 10);
         ASSERT_EQ(ann.Call("leaderboard.submit", {{"leaderboard", "leaderboard_online_game"}, {"score", 42}})["best"], 42);
+        ASSERT_EQ(bob.Call("friends.add", {{"name", "Ann" + suffix}})["ok"], true);
+        EXPECT_TRUE(SeesOnline(bob, "Ann" + suffix, true));
 
         for (const std::string& n : listed())
             if (!survivorOnly.count(n)) killed.insert(n);
@@ -215,6 +229,8 @@ TEST_F(Cluster, ANodeKilledMidMatchIsToldToThePeerAndItsPlayerSignsInElsewhereAn
         ASSERT_TRUE(gone.contains("ids")) << gone;
         std::string annId = connected["participants"][killedHosts ? 0 : 1]["id"];
         EXPECT_EQ(gone["ids"], json::array({annId}));
+        // Her presence went with her node's.
+        EXPECT_FALSE(SeesOnline(bob, "Ann" + suffix, false));
 
         // Ann's game signs in again without asking her, on the node still standing.
         Client again(survivor->port());
@@ -300,10 +316,14 @@ TEST_F(Cluster, RedisForgettingEverythingMidMatchEndsItOnBothSidesAndNoIdIsHande
     RedisBus before("127.0.0.1", RedisServer::Shared().port(), 1);
     std::uint64_t roomId = before.NextId("room");
 
+    ASSERT_EQ(bob.Call("friends.add", {{"name", "Ann"}})["ok"], true);
+    EXPECT_TRUE(SeesOnline(bob, "Ann", true));
     RedisConnection redis("127.0.0.1", RedisServer::Shared().port());
     ASSERT_FALSE(redis.Command({"FLUSHALL"}).failed());
     EXPECT_EQ(ann.Note("peers.disconnected")["ids"], json::array({connected["participants"][1]["id"]}));
     EXPECT_EQ(bob.Note("peers.disconnected")["ids"], json::array({connected["participants"][0]["id"]}));
+    // Ann's node finds Redis emptied and writes its players' presence again.
+    EXPECT_TRUE(SeesOnline(bob, "Ann", true));
     RedisBus after("127.0.0.1", RedisServer::Shared().port(), 1);
     for (unsigned short port : {a->port(), b->port()})
         EXPECT_NE(after.node(), json::parse(Http(port, "GET", "/healthz").body)["node"]);
