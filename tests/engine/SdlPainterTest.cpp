@@ -97,9 +97,9 @@ TEST(SdlPainterBatch, QueuedFramesLookAsDrawnOneByOne) {
         const SdlPainter::Stats& s = t.painter->stats();
         EXPECT_GT(s.batches, 0u);
         if (!c.fillsUp) {
-            // A batch per clip change, per picture change and per switch between blended and
-            // copied fills at most, however many shapes.
-            EXPECT_LE(s.batches, 2u * 7u);
+            // A batch per clip change, per picture change, per switch between blended and
+            // copied fills and between big flat fills and sprites at most, however many shapes.
+            EXPECT_LE(s.batches, 2u * 9u);
             EXPECT_EQ(s.atlasResets, 0u);
         } else if (reference.painter->hasFont()) {
             EXPECT_GT(s.atlasResets, 1u);

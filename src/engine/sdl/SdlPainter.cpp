@@ -40,6 +40,11 @@ constexpr int FIRST_ATLAS_SHAPE = 4;
 // (a software GL blends slowly, and an opaque tile lets it drop what lay under it);
 // smaller ones are not worth the batch they would split.
 constexpr std::int64_t MIN_UNBLENDED_PX = 64 * 64;
+// Fills from this many pixels up are drawn untextured: a software GL samples a texture
+// several times slower than it fills a flat colour, and a bar across the screen is a
+// third of a megapixel. Smaller ones sample the atlas's white patch, so they stay in the
+// sprites' batch.
+constexpr std::int64_t MIN_UNTEXTURED_PX = 64 * 64;
 
 // The font files are mapped once per process and shared by every painter; each painter
 // opens its own sizes from these bytes.
@@ -225,9 +230,14 @@ void SdlPainter::DropTextures() {
 
 void SdlPainter::Flush() {
     if (mIndices.empty()) return;
-    SDL_SetTextureBlendMode(mBatchTexture, mBatchBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    // Untextured geometry blends by the renderer's drawing mode, which is otherwise left at blending.
+    if (mBatchTexture)
+        SDL_SetTextureBlendMode(mBatchTexture, mBatchBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    else if (!mBatchBlend)
+        SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
     SDL_RenderGeometry(mRenderer, mBatchTexture, mVertices.data(), Narrow<int>(mVertices.size()), mIndices.data(),
                        Narrow<int>(mIndices.size()));
+    if (!mBatchTexture && !mBatchBlend) SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
     ++mStats.batches;
     mVertices.clear();
     mIndices.clear();
@@ -272,10 +282,11 @@ void SdlPainter::Draw(const Sprite* sprite, SDL_Rect src, SDL_Rect dst, Color c,
         SDL_RenderCopy(mRenderer, t, &src, &dst);
         return;
     }
-    // Fills sample the atlas's white patch, so they join the sprites' batch; a change
-    // between blended and copied draws starts a new one.
-    if (!sprite && !mAtlas.texture) MakeAtlas(mOptions.atlasPx, mOptions.atlasPx / FIRST_ATLAS_SHAPE);
-    SDL_Texture* t = sprite ? sprite->texture : mAtlas.texture.get();
+    // Small fills sample the atlas's white patch, so they join the sprites' batch; a change
+    // of texture, or between blended and copied draws, starts a new one.
+    const bool flat = !sprite && std::int64_t(dst.w) * dst.h >= MIN_UNTEXTURED_PX;
+    if (!sprite && !flat && !mAtlas.texture) MakeAtlas(mOptions.atlasPx, mOptions.atlasPx / FIRST_ATLAS_SHAPE);
+    SDL_Texture* t = sprite ? sprite->texture : flat ? nullptr : mAtlas.texture.get();
     if (t != mBatchTexture || blend != mBatchBlend) {
         Flush();
         mBatchTexture = t;

@@ -1,15 +1,16 @@
 // Paints shapes and text on an SDL_Renderer (a window's, or software over a surface).
-// Discs, corners, strings and small pictures live in one atlas texture, and fills use a
-// white patch of it, so on a GPU renderer a whole frame goes out in a few geometry calls:
-// draws queue up in paint order and are sent when the texture or the clip changes, and
-// at Flush, which must come before presenting or reading the pixels. Queued fills of a
-// tile or more are copied instead of blended where that looks the same: opaque ones, and
-// translucent ones over the bare background. A software renderer gains nothing from
-// either and draws each call at once. The atlas starts a quarter as tall as it is wide,
-// grows when full and starts over at its largest; what does not fit it gets a texture of
-// its own. Fonts, layouts and sprites sit in bounded caches, so a repeated frame only
-// copies. Pictures are cached by address and rebuilt when the pixels behind that address
-// change. Without a font, no text.
+// Discs, corners, strings and small pictures live in one atlas texture, and small fills
+// use a white patch of it, so on a GPU renderer a whole frame goes out in a few geometry
+// calls: draws queue up in paint order and are sent when the texture or the clip changes,
+// and at Flush, which must come before presenting or reading the pixels. Queued fills of
+// a tile or more are drawn untextured (a software GL fills flat colour several times
+// faster than it samples a texture), and copied instead of blended where that looks the
+// same: opaque ones, and translucent ones over the bare background. A software renderer
+// gains nothing from either and draws each call at once. The atlas starts a quarter as
+// tall as it is wide, grows when full and starts over at its largest; what does not fit
+// it gets a texture of its own. Fonts, layouts and sprites sit in bounded caches, so a
+// repeated frame only copies. Pictures are cached by address and rebuilt when the pixels
+// behind that address change. Without a font, no text.
 #pragma once
 
 #include <SDL.h>
