@@ -457,8 +457,9 @@ void GameController::RefreshScore() {
     world().Log("score", {{"p0", shown[0]}, {"p1", shown[1]}});
 }
 
-void GameController::PlayClip(const engine::AudioClipRef& clip) {
-    if (mSound && mAudio && clip) mAudio->PlayOneShot(clip);
+void GameController::PlayClip(const engine::AudioClipMaker& clip) {
+    if (!mSound || !mAudio || !clip) return;
+    if (engine::AudioClipRef made = clip()) mAudio->PlayOneShot(made);
 }
 
 void GameController::HandleSideClicked(int id) {

@@ -76,9 +76,9 @@ public:
     engine::GameObject* mSidesPanel = nullptr;
     engine::GameObject* mBoxesPanel = nullptr;
     engine::Prefab mDotTemplate, mSideTemplate, mBoxTemplate;
-    engine::AudioClipRef mSideClip;
-    std::array<engine::AudioClipRef, 2> mBoxFilledClip;
-    std::array<engine::AudioClipRef, 3> mResultClip;
+    engine::AudioClipMaker mSideClip;
+    std::array<engine::AudioClipMaker, 2> mBoxFilledClip;
+    std::array<engine::AudioClipMaker, 3> mResultClip;
     FireworkSpawner* mFireworkSpawner = nullptr;
     // The glow under the side drawn last (a sprite of the board, never a side itself).
     engine::GameObject* mLastMoveMark = nullptr;
@@ -227,7 +227,7 @@ private:
     int LocalPlayer() const;
     // Two people take turns on this device (the computer is off).
     bool TwoOnThisDevice() const;
-    void PlayClip(const engine::AudioClipRef& clip);
+    void PlayClip(const engine::AudioClipMaker& clip);
     void SetText(engine::GameObject* parent, const char* path, const std::string& text);
     void StopAI();
     // How many of the drawn sides an undo keeps, and who drew side i of the game.

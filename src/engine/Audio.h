@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct AudioClip {
     std::vector<std::int16_t> samples;
 };
 using AudioClipRef = std::shared_ptr<const AudioClip>;
+// Makes (or finds) a clip when it is first played, so a sound that never plays costs
+// neither the time to make it nor its samples.
+using AudioClipMaker = std::function<AudioClipRef()>;
 
 // Where sound goes: the SDL mixer, or nothing.
 class AudioOutput {

@@ -310,9 +310,11 @@ void BuildGameScene(engine::World& world, const SceneOptions& options) {
     gc->mBoxTemplate = engine::Prefab("Box", BuildBox);
     gc->mFireworkSpawner = spawner;
     if (options.sounds) {
-        gc->mSideClip = SoundBank::Get("side");
-        gc->mBoxFilledClip = {SoundBank::Get("box0"), SoundBank::Get("box1")};
-        gc->mResultClip = {SoundBank::Get("win"), SoundBank::Get("draw"), SoundBank::Get("lost")};
+        // Each sound is made when it first plays.
+        auto clip = [](const char* name) -> engine::AudioClipMaker { return [name] { return SoundBank::Get(name); }; };
+        gc->mSideClip = clip("side");
+        gc->mBoxFilledClip = {clip("box0"), clip("box1")};
+        gc->mResultClip = {clip("win"), clip("draw"), clip("lost")};
     }
 
     sceneRoot->SetActive(true);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Narrow.h"
@@ -139,14 +140,22 @@ engine::AudioClipRef Lost() {
     return Finish(m, "lost");
 }
 
+// Each clip is made on its own first request (a function's static: once, from any thread).
+template <engine::AudioClipRef (*Make)()>
+engine::AudioClipRef Once() {
+    static const engine::AudioClipRef clip = Make();
+    return clip;
+}
+
 }  // namespace
 
 engine::AudioClipRef SoundBank::Get(std::string_view name) {
-    static const std::map<std::string, engine::AudioClipRef, std::less<>> clips = {
-        {"side", Side()}, {"box0", Box0()}, {"box1", Box1()}, {"win", Win()}, {"draw", Draw()}, {"lost", Lost()},
+    static constexpr std::pair<std::string_view, engine::AudioClipRef (*)()> clips[] = {
+        {"side", Once<Side>}, {"box0", Once<Box0>}, {"box1", Once<Box1>}, {"win", Once<Win>}, {"draw", Once<Draw>}, {"lost", Once<Lost>},
     };
-    auto it = clips.find(name);
-    return it == clips.end() ? nullptr : it->second;
+    for (const auto& [clipName, get] : clips)
+        if (clipName == name) return get();
+    return nullptr;
 }
 
 }  // namespace quenlit
