@@ -217,7 +217,7 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, const Options& options) : mRender
 SdlPainter::~SdlPainter() {
     // Fonts must close before SDL_ttf shuts down; textures go with the renderer's owner.
     DropTextures();
-    Empty(mFonts);
+    for (SizedFont& f : mFonts) f.font.reset();
     if (mTtfInit) TTF_Quit();
 }
 
@@ -599,8 +599,14 @@ void SdlPainter::FillRoundedRect(Rect r, float radius, Color c) {
 TTF_Font* SdlPainter::Font(int size, bool bold) {
     if (!mFontsReady) return nullptr;
     size = std::clamp(size, MIN_FONT_PX, MAX_FONT_PX);
-    std::string key = FontKey(size, bold);
-    if (FontPtr* f = Find(mFonts, key)) return f->get();
+    SizedFont& sized = mFonts[bold ? 1 : 0];
+    // A new size costs what opening at that size would (SDL_ttf sets it the same way);
+    // only the glyphs cached for the old one are dropped.
+    if (sized.font && (sized.size == size || TTF_SetFontSize(sized.font.get(), size) == 0)) {
+        sized.size = size;
+        return sized.font.get();
+    }
+    sized.font.reset();
     const FontFiles& files = Fonts();
     const FontFiles::Mapped& file = bold && !files.fakeBold ? files.bold : files.regular;
     FontPtr font(TTF_OpenFontRW(SDL_RWFromConstMem(file.data, static_cast<int>(file.size)), 1, size));
@@ -611,7 +617,8 @@ TTF_Font* SdlPainter::Font(int size, bool bold) {
         return nullptr;
     }
     if (bold && files.fakeBold) TTF_SetFontStyle(font.get(), TTF_STYLE_BOLD);
-    return Insert(mFonts, key, std::move(font), 1).get();
+    sized = {std::move(font), size};
+    return sized.font.get();
 }
 
 int SdlPainter::MeasureWidth(TTF_Font* font, const std::string& text) {

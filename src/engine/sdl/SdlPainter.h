@@ -8,9 +8,10 @@
 // same: opaque ones, and translucent ones over the bare background. A software renderer
 // gains nothing from either and draws each call at once. The atlas starts a quarter as
 // tall as it is wide, grows when full and starts over at its largest; what does not fit
-// it gets a texture of its own. Fonts, layouts and sprites sit in bounded caches, so a
-// repeated frame only copies. Pictures are cached by address and rebuilt when the pixels
-// behind that address change. Without a font, no text.
+// it gets a texture of its own. Layouts and sprites sit in bounded caches, so a repeated
+// frame only copies; each weight of the font is opened once and set to the size a text
+// asks for. Pictures are cached by address and rebuilt when the pixels behind that
+// address change. Without a font, no text.
 #pragma once
 
 #include <SDL.h>
@@ -167,7 +168,13 @@ private:
     bool mBatch = false;
     bool mTtfInit = false;
     bool mFontsReady = false;
-    Cache<FontPtr> mFonts{.maxEntries = 32, .maxCost = SIZE_MAX};
+    // One font per weight, set to the size asked for: each TTF_Font holds its own FreeType
+    // face and shaping tables, so one per size would cost them again for every size.
+    struct SizedFont {
+        FontPtr font;
+        int size = 0;
+    };
+    SizedFont mFonts[2];  // regular, bold
     Cache<Layout> mLayouts{.maxEntries = 256, .maxCost = 8u << 20};
     // Atlas sprites cost nothing here (the atlas is paid for once); own textures their bytes.
     Cache<Sprite> mSprites{.maxEntries = 2048, .maxCost = 64u << 20};
