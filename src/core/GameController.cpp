@@ -137,7 +137,7 @@ Side* GameController::SideAt(const engine::Ray& ray) const {
             const int id = ai % 2 == 0 ? (ai / 2) * stride + (ki - 1) / 2 : ((ai - 1) / 2) * stride + mCols + ki / 2;
             Side* s = side(id);
             if (!s) continue;
-            const engine::Collider* c = s->gameObject().GetComponent<engine::Collider>();
+            const engine::Collider* c = s->collider;
             engine::Vec3 point;
             if (!c || !c->isActiveAndEnabled() || !c->Raycast(ray, point)) continue;
             const float d = (s->gameObject().WorldPosition() - ray.origin).Length();
@@ -446,14 +446,14 @@ void GameController::RefreshTurnText() {
         line = std::string(currentPlayer == 0 ? "Player 1" : "Player 2") + "'s turn";
     else
         line = currentPlayer == LocalPlayer() ? "Your turn" : "Opponent's turn";
-    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "PlayerTurnText", line);
+    if (engine::Text* t = BarTextOf(BarText::Turn)) t->text = line;
     world().Log("turn", {{"player", currentPlayer}});
 }
 
 void GameController::RefreshScore() {
     std::array<int, 2> shown = mBoard.score;
     shown[static_cast<std::size_t>(currentPlayer)] -= mUnshownBoxes;
-    SetText(mGamePanel ? mGamePanel->Find("Panel") : nullptr, "Score", std::to_string(shown[0]) + " | " + std::to_string(shown[1]));
+    if (engine::Text* t = BarTextOf(BarText::Score)) t->text = std::to_string(shown[0]) + " | " + std::to_string(shown[1]);
     world().Log("score", {{"p0", shown[0]}, {"p1", shown[1]}});
 }
 

@@ -25,7 +25,20 @@ void GameController::ClearMoves() {
     mMovesWithPlayers.clear();
 }
 
-GameRecord GameController::CurrentRecord() const {
+engine::Text* GameController::BarTextOf(BarText which) const {
+    if (mBarTextsPanel != mGamePanel) {
+        mBarTextsPanel = mGamePanel;
+        engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
+        const char* paths[] = {"Player1Name", "Player2Name", "PlayerTurnText", "Score"};
+        for (std::size_t i = 0; i < mBarTexts.size(); ++i) {
+            engine::GameObject* go = bar ? bar->Find(paths[i]) : nullptr;
+            mBarTexts[i] = go ? go->GetComponent<engine::Text>() : nullptr;
+        }
+    }
+    return mBarTexts[static_cast<std::size_t>(which)];
+}
+
+GameRecord GameController::CurrentHead() const {
     GameRecord r;
     r.size = mBoardSize;
     r.networked = gameType == GameType::Multiplayer;
@@ -33,17 +46,19 @@ GameRecord GameController::CurrentRecord() const {
     r.ai = !r.networked && AIActive;
     r.level = opponentLevel;
     // The names as the top bar shows them: the players' own on networked games.
-    engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
-    for (int p = 0; p < 2; ++p) {
-        engine::GameObject* go = bar ? bar->Find(p == 0 ? "Player1Name" : "Player2Name") : nullptr;
-        if (auto* t = go ? go->GetComponent<engine::Text>() : nullptr) r.names[static_cast<std::size_t>(p)] = t->text;
-    }
+    for (int p = 0; p < 2; ++p)
+        if (const engine::Text* t = BarTextOf(p == 0 ? BarText::Player1Name : BarText::Player2Name)) r.names[static_cast<std::size_t>(p)] = t->text;
     r.colors = playersColor;
     r.hints = mHints;
-    r.moves = MovesWithPlayers();
     r.aiStarts = aiStarts && r.ai;
     r.aiStartSide = static_cast<int>(AIStartSide);
     r.firstMove = firstMove;
+    return r;
+}
+
+GameRecord GameController::CurrentRecord() const {
+    GameRecord r = CurrentHead();
+    r.moves = mMovesWithPlayers;
     return r;
 }
 
@@ -71,7 +86,8 @@ void GameController::SaveProgress() {
         store.ClearInProgress();
         return;
     }
-    if (std::optional<std::string> why = store.SaveInProgress(CurrentRecord(), mProgressText)) {
+    // The moves are read where they are kept, not copied into the record first.
+    if (std::optional<std::string> why = store.SaveInProgress(CurrentHead(), mMovesWithPlayers, mProgressText)) {
         std::fprintf(stderr, "quenlit: the game in progress could not be saved: %s\n", why->c_str());
         Error("GameController", "SaveProgress", "game-not-saved");
     }

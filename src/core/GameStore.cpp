@@ -61,7 +61,9 @@ std::optional<GameRecord> GameStore::LoadRecord(const std::string& name, std::st
 }
 
 std::optional<std::string> GameStore::SaveInProgress(const GameRecord& record) { return mFiles.Write(IN_PROGRESS, record.Serialize()); }
-std::optional<std::string> GameStore::SaveInProgress(const GameRecord& record, RecordText& text) { return mFiles.Write(IN_PROGRESS, text.Of(record)); }
+std::optional<std::string> GameStore::SaveInProgress(const GameRecord& head, std::span<const GameRecord::Move> moves, RecordText& text) {
+    return mFiles.Write(IN_PROGRESS, text.Of(head, moves));
+}
 
 std::optional<GameRecord> GameStore::InProgress(std::string& error) const {
     std::optional<GameRecord> r = ReadRecord(mFiles, IN_PROGRESS, error);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@ public:
     std::optional<GameRecord> LoadRecord(const std::string& name, std::string& error) const;
 
     std::optional<std::string> SaveInProgress(const GameRecord& record);
-    // The same, the text made by `text`, which reuses what it can of the last save's.
-    std::optional<std::string> SaveInProgress(const GameRecord& record, RecordText& text);
+    // The same for the record `head` with `moves` (its own moves unused), the text made by
+    // `text`, which reuses what it can of the last save's.
+    std::optional<std::string> SaveInProgress(const GameRecord& head, std::span<const GameRecord::Move> moves, RecordText& text);
     // The saved game, or nullopt: none saved (error empty) or not readable (error says why).
     std::optional<GameRecord> InProgress(std::string& error) const;
     void ClearInProgress();

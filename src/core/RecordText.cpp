@@ -47,17 +47,17 @@ void RecordText::MoveSums::Add(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) scale *= GameRecord::CHECKSUM_PRIME;
 }
 
-const std::string& RecordText::Of(const GameRecord& record) {
-    const bool goesOn = record.moves.size() >= mMoves.size() && std::equal(mMoves.begin(), mMoves.end(), record.moves.begin());
+const std::string& RecordText::Of(const GameRecord& record, std::span<const GameRecord::Move> moves) {
+    const bool goesOn = moves.size() >= mMoves.size() && std::equal(mMoves.begin(), mMoves.end(), moves.begin());
     if (!goesOn) {
         mMoves.clear();
         mMoveLines.clear();
         mSums.Reset();
     }
     const std::size_t from = mMoveLines.size();
-    for (std::size_t i = mMoves.size(); i < record.moves.size(); ++i) {
-        GameRecord::AppendMove(mMoveLines, record.moves[i]);
-        mMoves.push_back(record.moves[i]);
+    for (std::size_t i = mMoves.size(); i < moves.size(); ++i) {
+        GameRecord::AppendMove(mMoveLines, moves[i]);
+        mMoves.push_back(moves[i]);
     }
     mSums.Add(std::string_view(mMoveLines).substr(from));
 
@@ -71,7 +71,7 @@ const std::string& RecordText::Of(const GameRecord& record) {
     }
     mText = mHeadText;
     const std::size_t count = mText.size();
-    GameRecord::AppendMoveCount(mText, record.moves.size());
+    GameRecord::AppendMoveCount(mText, moves.size());
     const std::uint32_t head = GameRecord::Checksum(std::string_view(mText).substr(count), mHeadSum);
     mText += mMoveLines;
     GameRecord::AppendCheck(mText, head * mSums.scale + mSums.sum[head & 0xFFu]);

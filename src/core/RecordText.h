@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,9 @@ namespace quenlit {
 class RecordText {
 public:
     // The text of `record`, valid until the next call.
-    const std::string& Of(const GameRecord& record);
+    const std::string& Of(const GameRecord& record) { return Of(record, record.moves); }
+    // The text of the record `head` with `moves` in place of its own.
+    const std::string& Of(const GameRecord& head, std::span<const GameRecord::Move> moves);
 
 private:
     // The checksum over the head and then the move lines is head * PRIME^bytes + a sum

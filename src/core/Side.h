@@ -9,6 +9,7 @@
 #include "engine/Component.h"
 
 namespace engine {
+class Collider;
 class SpriteRenderer;
 }
 
@@ -36,6 +37,7 @@ public:
     void OnClick();
 
     engine::SpriteRenderer* sprite = nullptr;
+    engine::Collider* collider = nullptr;  // its hit area, read at every touch
 
 private:
     std::array<Box*, 2> mParents{nullptr, nullptr};

@@ -65,7 +65,7 @@ std::optional<std::string> FileStore::Write(const std::string& name, std::string
     if (name.empty() || name.find('/') != std::string::npos || name.find(kTemporary) != std::string::npos)
         return "'" + name + "' is not a plain file name";
     if (mFolder.empty()) {
-        mMemory[name] = std::string(text);
+        mMemory[name].assign(text);  // in the last text's room, not a new one
         return std::nullopt;
     }
     return WriteAtomically(PathOf(name), text);

@@ -25,10 +25,29 @@ Rect Intersect(Rect a, Rect b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+// Where the walk stands: the object's rectangle in canvas units, resolved a level at a
+// time from the canvas down exactly as CanvasRectOf resolves it, and its canvas's scale,
+// so a press costs one step per object instead of a climb to the canvas per widget.
+struct Place {
+    Rect rect;
+    float scale = 1, screenHeight = 0;
+    Rect OnScreen() const { return {rect.x * scale, screenHeight - (rect.y + rect.h) * scale, rect.w * scale, rect.h * scale}; }
+};
+
+Place PlaceOf(const GameObject& go, const Place& parent) {
+    for (const auto& c : go.components())
+        if (c->kind() == Component::Kind::Canvas) {
+            const auto* canvas = static_cast<const Canvas*>(c.get());
+            return {canvas->rootRect(), canvas->scaleFactor(), static_cast<float>(canvas->world().screen().height)};
+        }
+    return {go.rect ? go.rect->Resolve(parent.rect) : parent.rect, parent.scale, parent.screenHeight};
+}
+
 // Depth-first in drawing order, so the last match is the topmost. What a mask hides
-// cannot be pressed either. Called on active objects only; a press walks every widget,
-// so components are told apart by kind, not by casts.
-void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, bool drawnOnly, Graphic*& best) {
+// cannot be pressed either. Called on active objects only (the first on a canvas's own);
+// a press walks every widget, so components are told apart by kind, not by casts.
+void PickIn(const GameObject& go, const Place& parent, Vec2 p, bool clipped, Rect clip, bool drawnOnly, Graphic*& best) {
+    const Place at = PlaceOf(go, parent);
     bool masked = false;
     for (auto& c : go.components()) {
         const Component::Kind kind = c->kind();
@@ -38,17 +57,17 @@ void PickIn(const GameObject& go, Vec2 p, bool clipped, Rect clip, bool drawnOnl
         }
         if (kind != Component::Kind::Image && kind != Component::Kind::Text) continue;
         auto* g = static_cast<Graphic*>(c.get());
-        if ((g->raycastTarget || drawnOnly) && g->isActiveAndEnabled() && g->color->a > 0.0f && g->ScreenRect().Contains({p.x, p.y}) &&
+        if ((g->raycastTarget || drawnOnly) && g->isActiveAndEnabled() && g->color->a > 0.0f && at.OnScreen().Contains({p.x, p.y}) &&
             (!clipped || clip.Contains(p)))
             best = g;
     }
     if (masked) {
-        Rect r = ScreenRectOf(go);
+        Rect r = at.OnScreen();
         clip = clipped ? Intersect(clip, r) : r;
         clipped = true;
     }
     for (std::size_t i = 0; i < go.childCount(); ++i)
-        if (const GameObject* child = go.GetChild(i); child->activeSelf()) PickIn(*child, p, clipped, clip, drawnOnly, best);
+        if (const GameObject* child = go.GetChild(i); child->activeSelf()) PickIn(*child, at, p, clipped, clip, drawnOnly, best);
 }
 
 Selectable* ControlOf(Graphic* g) {
@@ -76,7 +95,7 @@ Graphic* UiSystem::Topmost(World& world, Vec2 p, bool drawnOnly) {
     for (Canvas* c : world.canvases()) {
         if (bestCanvas && c->sortingOrder < bestCanvas->sortingOrder) continue;
         Graphic* g = nullptr;
-        if (c->gameObject().activeInHierarchy()) PickIn(c->gameObject(), p, false, {}, drawnOnly, g);
+        if (c->gameObject().activeInHierarchy()) PickIn(c->gameObject(), Place{}, p, false, {}, drawnOnly, g);
         if (g) {
             best = g;
             bestCanvas = c;

@@ -75,7 +75,9 @@ void BuildSide(GameObject& go) {
     s->sortingOrder = 2;
     auto* c = go.AddComponent<engine::Collider>();
     c->size = {style::kSideHitLength, style::kSideHitThickness};
-    go.AddComponent<Side>()->sprite = s;
+    auto* side = go.AddComponent<Side>();
+    side->sprite = s;
+    side->collider = c;
 }
 
 void BuildBox(GameObject& go) {

@@ -200,14 +200,21 @@ void GameUI::ShowTurn(bool snap) {
     if (!gc || !marker) return;
     bool running = gc->gameState == GameController::GameState::Running;
     int turn = gc->currentPlayer == 1 ? 1 : 0;
-    // Nothing drawn has changed anywhere since the marker was last found in place (the
-    // scene version stands), nor have the plain inputs: it still is, and the rectangles
-    // need no copying.
+    // Nothing drawn has changed anywhere since the marker was last placed or found in
+    // place (the scene version stands), nor have the plain inputs: the rectangles need no
+    // copying.
     const engine::Screen& screen = world().screen();
-    if (!snap && mMarkerArrived && engine::SceneVersion() == mSceneSeen && marker->activeSelf() == mTurnShown.shown &&
-        running == mTurnShown.running && turn == mTurnShown.turn && screen.width == mTurnShown.screenWidth && screen.height == mTurnShown.screenHeight &&
-        gc->playersColor[0] == mTurnShown.colors[0] && gc->playersColor[1] == mTurnShown.colors[1])
-        return;
+    if (!snap && engine::SceneVersion() == mSceneSeen && marker->activeSelf() == mTurnShown.shown && running == mTurnShown.running &&
+        turn == mTurnShown.turn && screen.width == mTurnShown.screenWidth && screen.height == mTurnShown.screenHeight &&
+        gc->playersColor[0] == mTurnShown.colors[0] && gc->playersColor[1] == mTurnShown.colors[1]) {
+        if (mMarkerArrived) return;
+        // Still sliding, and nothing but the slide has moved since the last frame's step:
+        // the names, the colours and the target stand, only the marker goes on.
+        if (running && mTargetKnown) {
+            SlideMarker(*marker, false);
+            return;
+        }
+    }
     // Built in one go: assigning a rectangle marks the scene changed, copying one does not.
     auto rectOf = [](const engine::GameObject* go) { return go && go->rect ? *go->rect : engine::RectTransform{}; };
     const TurnInputs now{marker->activeSelf(),
@@ -245,28 +252,33 @@ void GameUI::ShowTurn(bool snap) {
     engine::GameObject* name = ps.names[turn];
     if (!name || !bar->rect) return;
     if (engine::Image* img = ps.markerImage) img->color = gc->playersColor[static_cast<std::size_t>(turn)];
-    constexpr float kWidth = 170, kHeight = 12;
     // Where the marker goes changes only with what it was placed from, the marker aside.
     if (!mTargetKnown || !SamePlace(now, mTurnShown)) {
         // Under the middle of the name as it is drawn: a name hugs its side of the bar.
         engine::Rect b = engine::CanvasRectOf(*bar), n = engine::CanvasRectOf(*name);
-        float x = turn == 0 ? n.x + kWidth / 2 : n.x + n.w - kWidth / 2;
-        mTarget = {x - b.x, n.y - b.y + kHeight};
+        float x = turn == 0 ? n.x + MARKER_WIDTH / 2 : n.x + n.w - MARKER_WIDTH / 2;
+        mTarget = {x - b.x, n.y - b.y + MARKER_HEIGHT};
         mTargetKnown = true;
     }
-    const engine::Vec2 target = mTarget;
-    engine::RectTransform& rt = marker->rectTransform();
-    engine::Vec2 at = (rt.offsetMin + rt.offsetMax) * 0.5f;
-    if (snap || mMarkedPlayer < 0) at = target;
-    // A quick slide from the last player's name: the eye follows the pass.
-    at = at + (target - at) * std::min(1.0f, world().deltaTime() * 14);
-    if ((target - at).Length() < 1) at = target;
-    rt.SetAnchored({0, 0}, {0.5f, 0.5f}, at, {kWidth, kHeight});
+    const bool jump = snap || mMarkedPlayer < 0;
     mMarkedPlayer = turn;
     mTurnShown = now;
     mTurnShown.shown = true;
+    SlideMarker(*marker, jump);
+}
+
+void GameUI::SlideMarker(engine::GameObject& marker, bool jump) {
+    const engine::Vec2 target = mTarget;
+    engine::RectTransform& rt = marker.rectTransform();
+    engine::Vec2 at = (rt.offsetMin + rt.offsetMax) * 0.5f;
+    if (jump) at = target;
+    // A quick slide from the last player's name: the eye follows the pass.
+    at = at + (target - at) * std::min(1.0f, world().deltaTime() * 14);
+    if ((target - at).Length() < 1) at = target;
+    rt.SetAnchored({0, 0}, {0.5f, 0.5f}, at, {MARKER_WIDTH, MARKER_HEIGHT});
     mTurnShown.marker = rt;
     mMarkerArrived = at == target;
+    mSceneSeen = engine::SceneVersion();
 }
 
 void GameUI::Layout() {

@@ -58,6 +58,10 @@ private:
     void Layout();
     void LayoutResult();
     void ShowTurn(bool snap);
+    // One step of the marker towards mTarget (all the way when `jump`); notes the scene
+    // version after it, so a frame in which nothing else moved can go on from there.
+    void SlideMarker(engine::GameObject& marker, bool jump);
+    static constexpr float MARKER_WIDTH = 170, MARKER_HEIGHT = 12;
     void LayoutToolBar();
     void LiftAboveBanner();
     void ClearHint();
@@ -90,7 +94,7 @@ private:
     static bool SamePlace(const TurnInputs& a, const TurnInputs& b);
     TurnInputs mTurnShown;
     bool mMarkerArrived = false;
-    std::uint64_t mSceneSeen = 0;  // the scene version when the marker was last found in place
+    std::uint64_t mSceneSeen = 0;  // the scene version when the marker was last placed or found in place
     engine::Vec2 mTarget{};  // where the marker goes, from mTurnShown, when mTargetKnown
     bool mTargetKnown = false;
 
