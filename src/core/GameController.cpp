@@ -189,7 +189,6 @@ void GameController::BeginGame(const GameRecord* continuing, const GameRecord* r
     Init();
     // A new one-device game replaces the one saved for "Continue".
     if (gameType == GameType::Singleplayer && !continuing && !mReplay) Store().ClearInProgress();
-    engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
     if (gameType == GameType::Multiplayer) {
         if (!mp || mp->connectedParticipantsCount() <= 0 || !mp->myParticipantOrNull() || mp->participants().empty()) {
             Error("GameController", "StartGame", "Multiplayer-connected-participants-count-zero");
@@ -199,9 +198,8 @@ void GameController::BeginGame(const GameRecord* continuing, const GameRecord* r
         const MultiplayerParticipant& me = *mp->myParticipantOrNull();
         const MultiplayerParticipant& other = mp->participants().front();
         // Names are chosen on the devices, so they are shown as typed, never as markup.
-        auto setName = [bar](const char* path, const std::string& name) {
-            engine::GameObject* go = bar ? bar->Find(path) : nullptr;
-            if (auto* t = go ? go->GetComponent<engine::Text>() : nullptr) {
+        auto setName = [this](int player, const std::string& name) {
+            if (engine::Text* t = BarTextOf(NameText(player))) {
                 t->richText = false;
                 t->text = Multiplayer::ShownName(name);
             }
@@ -209,23 +207,21 @@ void GameController::BeginGame(const GameRecord* continuing, const GameRecord* r
         // The score reads player 1's boxes first, so player 1's name stands on the left
         // on every device, the joining one included.
         bool meFirst = me.selectedPlayerId != 2 && other.selectedPlayerId != 1;
-        setName("Player1Name", meFirst ? me.name : other.name);
-        setName("Player2Name", meFirst ? other.name : me.name);
+        setName(0, meFirst ? me.name : other.name);
+        setName(1, meFirst ? other.name : me.name);
         if (me.selectedPlayerId >= 1 && me.selectedPlayerId <= 2) playersColor[static_cast<std::size_t>(me.selectedPlayerId - 1)] = me.color;
         if (other.selectedPlayerId >= 1 && other.selectedPlayerId <= 2)
             playersColor[static_cast<std::size_t>(other.selectedPlayerId - 1)] = other.color;
     } else if (mReplay) {
         // Recorded names may have come from other devices: shown as typed, never as markup.
-        for (int p = 0; p < 2; ++p) {
-            engine::GameObject* go = bar ? bar->Find(p == 0 ? "Player1Name" : "Player2Name") : nullptr;
-            if (auto* t = go ? go->GetComponent<engine::Text>() : nullptr) {
+        for (int p = 0; p < 2; ++p)
+            if (engine::Text* t = BarTextOf(NameText(p))) {
                 t->richText = false;
                 t->text = mReplay->names[static_cast<std::size_t>(p)];
             }
-        }
     } else {
-        SetText(bar, "Player1Name", AIActive ? "You" : "Player 1");
-        SetText(bar, "Player2Name", AIActive ? "AI" : "Player 2");
+        if (engine::Text* t = BarTextOf(BarText::Player1Name)) t->text = AIActive ? "You" : "Player 1";
+        if (engine::Text* t = BarTextOf(BarText::Player2Name)) t->text = AIActive ? "AI" : "Player 2";
     }
     ChooseInitials();
     ShowTally();
@@ -495,8 +491,7 @@ void GameController::IncreaseFilledBoxesCount() {
     int P = LocalPlayer();
     int Q = P == 0 ? 1 : 0;
     if (P < 0 || P > 1) P = 0, Q = 1;  // no player chosen: read the board as player 0's
-    engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
-    SetText(bar, "PlayerTurnText", "");
+    if (engine::Text* t = BarTextOf(BarText::Turn)) t->text = "";
     engine::GameObject* rp = mGamePanel ? mGamePanel->Find("ResultPanel") : nullptr;
     if (rp) {
         rp->SetActive(true);

@@ -258,9 +258,10 @@ private:
     void KeepRecord();
     // The record's fields but the moves (CurrentRecord is this with the moves).
     GameRecord CurrentHead() const;
-    // The top bar's texts the controller writes or reads at every side, found once: the
-    // panel's objects live as long as it.
+    // The top bar's texts the controller writes or reads, found once: the panel's objects
+    // live as long as it.
     enum class BarText { Player1Name, Player2Name, Turn, Score };
+    static BarText NameText(int player) { return player == 0 ? BarText::Player1Name : BarText::Player2Name; }
     engine::Text* BarTextOf(BarText which) const;
     mutable std::array<engine::Text*, 4> mBarTexts{};
     mutable const engine::GameObject* mBarTextsPanel = nullptr;  // what mBarTexts were found under

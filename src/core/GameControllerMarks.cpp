@@ -41,12 +41,9 @@ void GameController::ReturnToMenu() {
 }
 
 void GameController::ChooseInitials() {
-    engine::GameObject* bar = mGamePanel ? mGamePanel->Find("Panel") : nullptr;
     std::array<std::string, 2> first;
-    for (int p = 0; p < 2; ++p) {
-        engine::GameObject* go = bar ? bar->Find(p == 0 ? "Player1Name" : "Player2Name") : nullptr;
-        if (auto* t = go ? go->GetComponent<engine::Text>() : nullptr) first[static_cast<std::size_t>(p)] = FirstCharacter(t->text);
-    }
+    for (int p = 0; p < 2; ++p)
+        if (const engine::Text* t = BarTextOf(NameText(p))) first[static_cast<std::size_t>(p)] = FirstCharacter(t->text);
     // "Player 1" and "Player 2" (or two Annas) would look alike: their numbers instead.
     mInitials = first[0].empty() || first[1].empty() || first[0] == first[1] ? std::array<std::string, 2>{"1", "2"} : first;
 }

@@ -47,7 +47,7 @@ GameRecord GameController::CurrentHead() const {
     r.level = opponentLevel;
     // The names as the top bar shows them: the players' own on networked games.
     for (int p = 0; p < 2; ++p)
-        if (const engine::Text* t = BarTextOf(p == 0 ? BarText::Player1Name : BarText::Player2Name)) r.names[static_cast<std::size_t>(p)] = t->text;
+        if (const engine::Text* t = BarTextOf(NameText(p))) r.names[static_cast<std::size_t>(p)] = t->text;
     r.colors = playersColor;
     r.hints = mHints;
     r.aiStarts = aiStarts && r.ai;
